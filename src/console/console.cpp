@@ -1,0 +1,127 @@
+#include "console/console.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console/command_runner.h"
+#include "console/music_player.h"
+
+namespace corridor {
+
+Console::Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner)
+    : terminal_(terminal), clock_(clock), music_(music), files_(files), runner_(runner) {}
+
+void Console::clearScreen() { screen_.clear(); }
+void Console::setColours(int fg, int bg) { screen_.setColours(fg, bg); }
+void Console::moveCursor(int row, int col) { screen_.moveCursor(row, col); }
+void Console::writeText(std::string_view text) { screen_.writeText(text); }
+void Console::writeLine(std::string_view text) { screen_.writeLine(text); }
+
+void Console::writeAt(int row, int col, std::string_view text) {
+  screen_.moveCursor(row, col);
+  screen_.writeText(text);
+}
+
+bool Console::enterGraphics() {
+  present();
+  return terminal_.enterGraphics();
+}
+
+void Console::enterText() {
+  terminal_.enterText();
+  // The text screen comes back blank; the caller redraws it.
+  screen_.clear();
+  shownVersion_ = ~std::uint64_t{0};
+}
+
+void Console::present() {
+  if (screen_.version() != shownVersion_) {
+    terminal_.show(screen_);
+    shownVersion_ = screen_.version();
+  }
+}
+
+KeyValue Console::pollKey() {
+  present();
+  for (;;) {
+    KeyValue key = terminal_.readKey();
+    int n = keys::functionKeyNumber(key);
+    if (n == 0) return key;
+    FunctionKey& fk = keys_[n - 1];
+    if (!fk.enabled || !fk.action) return key;
+    // A second press while the key's own action runs does not start it again.
+    if (fk.running) continue;
+    fk.running = true;
+    try {
+      fk.action();
+    } catch (...) {
+      fk.running = false;
+      throw;
+    }
+    fk.running = false;
+    // An action that returns lets the interrupted step go on.
+    return keys::None;
+  }
+}
+
+void Console::setFunctionKeyAction(int n, std::function<void()> action) { keys_[n - 1].action = std::move(action); }
+void Console::enableFunctionKey(int n) { keys_[n - 1].enabled = true; }
+void Console::disableFunctionKey(int n) { keys_[n - 1].enabled = false; }
+
+void Console::waitOrKey(double seconds) {
+  present();
+  double start = secondsSinceMidnight();
+  for (;;) {
+    double left = seconds - secondsSince(start);
+    if (left <= 0) return;
+    if (terminal_.waitForKey(left)) return;
+  }
+}
+
+void Console::waitForTick() {
+  present();
+  double now = secondsSinceMidnight();
+  double toNext = std::floor(now) + 1.0 - now;
+  // A little past the boundary, so the clock reads the new second when we wake.
+  terminal_.waitForKey(toNext + 0.002);
+}
+
+std::string Console::timeOfDay() {
+  long s = static_cast<long>(std::floor(secondsSinceMidnight())) % 86400;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+  return buf;
+}
+
+std::string Console::todaysDate() {
+  Clock::Date d = clock_.today();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
+  return buf;
+}
+
+double Console::secondsSinceMidnight() { return clock_.secondsSinceMidnight(); }
+
+double Console::secondsSince(double reading) {
+  double d = secondsSinceMidnight() - reading;
+  // A wait that spans midnight goes on counting instead of starting over.
+  if (d < -1.0) d += 86400.0;
+  return d < 0 ? 0 : d;
+}
+
+void Console::setTimeOfDay(int hours, int minutes, int seconds) { clock_.setTimeOfDay(hours, minutes, seconds); }
+
+void Console::playMusic(std::string_view commands) { music_.play(commands); }
+void Console::beep() { music_.beep(); }
+
+bool Console::runCommand(const std::string& commandLine) {
+  present();
+  return runner_.run(commandLine);
+}
+
+void Console::endProgram(int status) {
+  files_.closeAll();
+  throw ProgramEnd{status};
+}
+
+}  // namespace corridor

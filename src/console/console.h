@@ -1,0 +1,102 @@
+// The one layer through which the menu program reaches the machine: the 80x25 text screen, the
+// keyboard with its ten function-key events, the clock, sound, files and commands. The real console
+// and the scripted one of the tests are this same class built on different terminals and clocks.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/dos_files.h"
+#include "console/key_values.h"
+#include "console/terminal.h"
+#include "console/text_screen.h"
+
+namespace corridor {
+
+class MusicPlayer;
+class CommandRunner;
+
+// Thrown by goToMainLoopTop and caught only at the top of the main loop.
+struct MainLoopTop {};
+// Thrown by endProgram; the program's entry point catches it, restores the terminal and exits.
+struct ProgramEnd {
+  int status = 0;
+};
+
+class Console {
+ public:
+  Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner);
+
+  // Screen.
+  void clearScreen();
+  void setColours(int fg, int bg);
+  void moveCursor(int row, int col);
+  void writeText(std::string_view text);
+  void writeLine(std::string_view text);
+  // writeText at a place, the commonest pair of calls.
+  void writeAt(int row, int col, std::string_view text);
+  bool enterGraphics();
+  void enterText();
+  TextScreen& screen() { return screen_; }
+
+  // Keyboard. pollKey never waits; a press of an enabled function key runs its action here and
+  // is not returned.
+  KeyValue pollKey();
+  void setFunctionKeyAction(int n, std::function<void()> action);
+  void enableFunctionKey(int n);
+  void disableFunctionKey(int n);
+  bool functionKeyEnabled(int n) const { return keys_[n - 1].enabled; }
+
+  // Waits until `seconds` have passed or a key is waiting; the key is not consumed.
+  void waitOrKey(double seconds);
+  // Waits until a key is waiting or the clock reaches its next whole second: what every polling
+  // loop does between passes so that it never spins.
+  void waitForTick();
+
+  // Clock.
+  std::string timeOfDay();   // "hh:mm:ss"
+  std::string todaysDate();  // "mm-dd-yyyy"
+  double secondsSinceMidnight();
+  // Seconds since a reading of secondsSinceMidnight, across midnight too.
+  double secondsSince(double reading);
+  void setTimeOfDay(int hours, int minutes, int seconds);
+
+  // Sound.
+  void playMusic(std::string_view commands);
+  void beep();
+
+  // Files, directories and commands.
+  DosFiles& files() { return files_; }
+  // Runs one command line through the command interpreter and waits; false only when the
+  // interpreter could not be started.
+  bool runCommand(const std::string& commandLine);
+
+  // Closes all files, shows the last screen and ends the program (by throwing ProgramEnd).
+  [[noreturn]] void endProgram(int status = 0);
+
+  // Makes the terminal show the model now (done by every poll and wait on its own).
+  void present();
+
+ private:
+  struct FunctionKey {
+    std::function<void()> action;
+    bool enabled = false;
+    bool running = false;
+  };
+
+  Terminal& terminal_;
+  Clock& clock_;
+  MusicPlayer& music_;
+  DosFiles& files_;
+  CommandRunner& runner_;
+  TextScreen screen_;
+  std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  std::array<FunctionKey, 10> keys_;
+};
+
+// The unwinds, named as the flows use them.
+[[noreturn]] inline void goToMainLoopTop() { throw MainLoopTop{}; }
+
+}  // namespace corridor

@@ -1,0 +1,59 @@
+#include "console/dos_files.h"
+
+namespace corridor {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Splits a name at its last dot into the name part and the extension (without the dot).
+void splitName(std::string_view full, std::string_view& base, std::string_view& ext) {
+  auto dot = full.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = full;
+    ext = {};
+  } else {
+    base = full.substr(0, dot);
+    ext = full.substr(dot + 1);
+  }
+}
+
+bool matchPart(std::string_view pattern, std::string_view text) {
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    char p = pattern[i];
+    if (p == '*') return true;
+    if (p == '?') {
+      if (i >= text.size()) {
+        // A "?" past the end matches nothing, so only "?" and "*" may follow.
+        for (std::size_t j = i; j < pattern.size(); ++j)
+          if (pattern[j] != '?' && pattern[j] != '*') return false;
+        return true;
+      }
+      continue;
+    }
+    if (i >= text.size() || upper(p) != upper(text[i])) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+bool matchesDosPattern(std::string_view pattern, std::string_view fileName) {
+  if (fileName == "." || fileName == "..") return false;
+  std::string_view pBase, pExt, fBase, fExt;
+  splitName(pattern, pBase, pExt);
+  splitName(fileName, fBase, fExt);
+  // "NAME*" without a dot in the pattern still only matches names without an extension, as on DOS;
+  // "*" alone is taken as "*.*".
+  if (pattern.find('.') == std::string_view::npos && pattern == "*") return true;
+  return matchPart(pBase, fBase) && matchPart(pExt, fExt);
+}
+
+std::string toUpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+}  // namespace corridor

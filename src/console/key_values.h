@@ -1,0 +1,42 @@
+// Key values as the program tests them: empty (no key), one character as typed, or code 0 followed
+// by the PC scan-code character of an extended key.
+#pragma once
+
+#include <string>
+
+namespace corridor {
+
+using KeyValue = std::string;
+
+namespace keys {
+inline const KeyValue None;
+inline const KeyValue Enter("\r");
+inline const KeyValue Esc("\x1b");
+inline const KeyValue Backspace("\b");
+inline const KeyValue Tab("\t");
+inline const KeyValue Space(" ");
+
+inline KeyValue extended(char scan) { return KeyValue{'\0', scan}; }
+inline const KeyValue Up = extended('H');
+inline const KeyValue Down = extended('P');
+inline const KeyValue Left = extended('K');
+inline const KeyValue Right = extended('M');
+inline const KeyValue Home = extended('G');
+inline const KeyValue End = extended('O');
+inline const KeyValue PageUp = extended('I');
+inline const KeyValue PageDown = extended('Q');
+inline const KeyValue Delete = extended('S');
+
+// F1..F10 carry the scan codes 59..68.
+inline KeyValue function(int n) { return extended(static_cast<char>(58 + n)); }
+
+inline bool isExtended(const KeyValue& k) { return k.size() == 2 && k[0] == '\0'; }
+// The number 1..10 of a function key value, or 0 for any other key.
+inline int functionKeyNumber(const KeyValue& k) {
+  if (!isExtended(k)) return 0;
+  int n = static_cast<unsigned char>(k[1]) - 58;
+  return n >= 1 && n <= 10 ? n : 0;
+}
+}  // namespace keys
+
+}  // namespace corridor

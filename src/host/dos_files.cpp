@@ -1,0 +1,396 @@
+// DosFiles on the Linux file system.
+#include "console/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace corridor {
+
+namespace {
+
+// Menu files, the user list and the hand-off files are a few kilobytes; anything far larger in the
+// menu root is not ours to read into memory.
+constexpr std::size_t MaxFileBytes = 4 << 20;
+
+FileError errorOf(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileError::AccessDenied;
+    case EEXIST:
+    case ENOTEMPTY:
+      return FileError::Exists;
+    default:
+      return FileError::Other;
+  }
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir == "/") return "/" + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The entry of `dir` named `name`: exactly, else ignoring case, else as spelled.
+std::string resolveEntry(const std::string& dir, std::string_view name) {
+  std::string exact = join(dir, name);
+  if (exists(exact)) return exact;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d) {
+    while (dirent* e = ::readdir(d)) {
+      if (sameIgnoringCase(e->d_name, name)) {
+        std::string found = join(dir, e->d_name);
+        ::closedir(d);
+        return found;
+      }
+    }
+    ::closedir(d);
+  }
+  return exact;
+}
+
+void splitLast(const std::string& path, std::string& dir, std::string& leaf) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir.clear();
+    leaf = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    leaf = path.substr(slash + 1);
+  }
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `data` to a temporary file beside `path` and renames it over `path`.
+FileError replaceFile(const std::string& path, std::string_view data) {
+  std::string dir, leaf;
+  splitLast(path, dir, leaf);
+  std::string tmpl = (dir.empty() ? "" : dir + "/") + "." + leaf + ".XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return errorOf(errno);
+  struct stat old;
+  mode_t mode;
+  if (::stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (ok) err = errno;
+    ::unlink(tmpl.c_str());
+    return errorOf(err);
+  }
+  return FileError::None;
+}
+
+bool readWhole(const std::string& path, std::string& out, FileError& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errorOf(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > MaxFileBytes) {
+    ::close(fd);
+    error = S_ISDIR(st.st_mode) ? FileError::AccessDenied : FileError::Other;
+    return false;
+  }
+  out.clear();
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > MaxFileBytes) break;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+struct DosFiles::OpenFile {
+  bool writing = false;
+  std::string path;  // host path
+  std::string data;  // whole content read, or what is being written
+  std::size_t pos = 0;
+};
+
+DosFiles::DosFiles() = default;
+DosFiles::~DosFiles() { closeAll(); }
+
+std::string DosFiles::hostPath(std::string_view name) const {
+  std::string path;
+  std::size_t i = 0;
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+    path = "/";
+    i = 1;
+  }
+  while (i <= name.size()) {
+    std::size_t j = name.find_first_of("\\/", i);
+    if (j == std::string_view::npos) j = name.size();
+    std::string_view part = name.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    path = part == ".." ? join(path, "..") : resolveEntry(path, part);
+  }
+  return path.empty() ? "." : path;
+}
+
+bool DosFiles::openForReading(std::string_view name) {
+  closeAll();
+  auto f = std::make_unique<OpenFile>();
+  f->path = hostPath(name);
+  FileError e;
+  if (!readWhole(f->path, f->data, e)) return fail(e);
+  file_ = std::move(f);
+  error_ = FileError::None;
+  return true;
+}
+
+bool DosFiles::openForWriting(std::string_view name) {
+  closeAll();
+  auto f = std::make_unique<OpenFile>();
+  f->writing = true;
+  f->path = hostPath(name);
+  // Find out now whether the file can be made here, as opening it on DOS would.
+  std::string dir, leaf;
+  splitLast(f->path, dir, leaf);
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) return fail(errorOf(errno));
+  struct stat st;
+  if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(FileError::AccessDenied);
+  file_ = std::move(f);
+  error_ = FileError::None;
+  return true;
+}
+
+bool DosFiles::closeAll() {
+  if (!file_) return true;
+  std::unique_ptr<OpenFile> f = std::move(file_);
+  if (!f->writing) return true;
+  FileError e = replaceFile(f->path, f->data);
+  if (e != FileError::None) return fail(e);
+  return true;
+}
+
+bool DosFiles::readLine(std::string& line) {
+  if (!file_ || file_->writing) return fail(FileError::Other);
+  const std::string& d = file_->data;
+  if (file_->pos >= d.size()) return fail(FileError::EndOfFile);
+  std::size_t end = d.find('\n', file_->pos);
+  std::size_t next = end == std::string::npos ? d.size() : end + 1;
+  if (end == std::string::npos) end = d.size();
+  std::size_t stop = end;
+  if (stop > file_->pos && d[stop - 1] == '\r') --stop;
+  line.assign(d, file_->pos, stop - file_->pos);
+  file_->pos = next;
+  return true;
+}
+
+bool DosFiles::readField(std::string& field) {
+  if (!file_ || file_->writing) return fail(FileError::Other);
+  const std::string& d = file_->data;
+  std::size_t p = file_->pos;
+  if (p >= d.size()) return fail(FileError::EndOfFile);
+  while (p < d.size() && d[p] == ' ') ++p;
+  std::size_t start = p;
+  while (p < d.size() && d[p] != ',' && d[p] != '\r' && d[p] != '\n') ++p;
+  field.assign(d, start, p - start);
+  if (p < d.size()) {
+    if (d[p] == ',') {
+      ++p;
+    } else {
+      if (d[p] == '\r') ++p;
+      if (p < d.size() && d[p] == '\n') ++p;
+    }
+  }
+  file_->pos = p;
+  return true;
+}
+
+bool DosFiles::readNumber(int& value) {
+  if (!file_ || file_->writing) return fail(FileError::Other);
+  const std::string& d = file_->data;
+  std::size_t p = file_->pos;
+  while (p < d.size() && (d[p] == ' ' || d[p] == '\r' || d[p] == '\n' || d[p] == '\t')) ++p;
+  if (p >= d.size()) {
+    file_->pos = p;
+    return fail(FileError::EndOfFile);
+  }
+  std::size_t start = p;
+  while (p < d.size() && d[p] != ' ' && d[p] != ',' && d[p] != '\r' && d[p] != '\n') ++p;
+  std::string token(d, start, p - start);
+  if (p < d.size() && d[p] == ',') ++p;
+  file_->pos = p;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(token.c_str(), &end);
+  if (end == token.c_str() || !std::isfinite(v)) return fail(FileError::Other);
+  v = std::nearbyint(v);  // halves to even, the default rounding mode
+  if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool DosFiles::atEndOfFile() const { return !file_ || file_->writing || file_->pos >= file_->data.size(); }
+
+bool DosFiles::writeFileText(std::string_view text) {
+  if (!file_ || !file_->writing) return fail(FileError::Other);
+  file_->data.append(text);
+  return true;
+}
+
+bool DosFiles::writeFileLine(std::string_view text) {
+  if (!writeFileText(text)) return false;
+  file_->data.append("\r\n");
+  return true;
+}
+
+bool DosFiles::writeFileNumber(int n) {
+  std::string s = n < 0 ? "-" + std::to_string(-static_cast<long long>(n)) : " " + std::to_string(n);
+  return writeFileLine(s + " ");
+}
+
+std::vector<std::string> DosFiles::listFiles(std::string_view pattern) {
+  std::string p(pattern);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::string dirPart, leaf;
+  splitLast(p, dirPart, leaf);
+  std::string dir = dirPart.empty() ? "." : hostPath(dirPart);
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' && leaf.size() && leaf[0] != '.') continue;  // our own hidden files
+    if (!matchesDosPattern(leaf, e->d_name)) continue;
+    std::string full = dir + "/" + e->d_name;
+    struct stat st;
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool DosFiles::deleteFiles(std::string_view pattern) {
+  std::string p(pattern);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::string dirPart, leaf;
+  splitLast(p, dirPart, leaf);
+  std::string dir = dirPart.empty() ? "." : hostPath(dirPart);
+  auto names = listFiles(pattern);
+  if (names.empty()) return fail(FileError::NotFound);
+  bool all = true;
+  for (const auto& n : names)
+    if (::unlink((dir + "/" + n).c_str()) != 0) all = false;
+  return all ? true : fail(errorOf(errno));
+}
+
+bool DosFiles::renameFile(std::string_view from, std::string_view to) {
+  std::string src = hostPath(from), dst = hostPath(to);
+  if (!exists(src)) return fail(FileError::NotFound);
+  if (exists(dst)) return fail(FileError::Exists);
+  if (::rename(src.c_str(), dst.c_str()) != 0) return fail(errorOf(errno));
+  return true;
+}
+
+bool DosFiles::copyFile(std::string_view from, std::string_view to) {
+  std::string data;
+  FileError e;
+  if (!readWhole(hostPath(from), data, e)) return fail(e);
+  e = replaceFile(hostPath(to), data);
+  return e == FileError::None ? true : fail(e);
+}
+
+bool DosFiles::fileExists(std::string_view name) { return exists(hostPath(name)); }
+
+bool DosFiles::makeDirectory(std::string_view path) {
+  if (::mkdir(hostPath(path).c_str(), 0777) != 0) return fail(errorOf(errno));
+  return true;
+}
+
+bool DosFiles::changeDirectory(std::string_view path) {
+  if (::chdir(hostPath(path).c_str()) != 0) return fail(errorOf(errno));
+  return true;
+}
+
+std::string DosFiles::currentDirectory() const {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+DosFiles::Lock& DosFiles::Lock::operator=(Lock&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+DosFiles::Lock::~Lock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DosFiles::Lock DosFiles::lockExclusive(std::string_view name) {
+  int fd = ::open(hostPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return Lock{};
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return Lock{};
+    }
+  }
+  return Lock{fd};
+}
+
+}  // namespace corridor

@@ -1,0 +1,40 @@
+// The files of a session: menu files (with the protected form of slot A), the state file and the
+// hand-off batch "choice.bat".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "session/menu_session.h"
+
+namespace corridor {
+
+// "..\" + the first 8 characters of the owner + "." + the extension ("MNU" or the sub-menu path).
+std::string menuFileName(const MenuSession& s);
+std::string stateFileName(const MenuSession& s);  // owner + ".tmp", in the working directory
+
+// Reads the menu of s.owner and s.path into s, creating a missing file and completing one that
+// lacks its colour lines.
+void readMenuFile(Console& con, MenuSession& s);
+// The re-read after a refused password: a missing file is not created, colours start from their
+// defaults and a missing colour line leaves the default without rewriting the file.
+void rereadMenuFile(Console& con, MenuSession& s);
+
+// The character-by-character scrambling of protected lines: capital letters only, three per
+// character.
+std::string scrambleText(std::string_view text);
+std::optional<std::string> unscrambleText(std::string_view letters);
+
+void saveState(Console& con, const MenuSession& s);
+void restoreState(Console& con, MenuSession& s);
+
+enum class HandOff { RunItem, MemoryReport, LeaveShell, Logout, NotLoggedIn, RegistrationDeclined };
+// Writes "choice.bat" for the variant (RunItem takes the slot). When the file cannot be written the
+// rights message is shown and the program ends.
+void writeHandOffBatch(Console& con, const MenuSession& s, HandOff variant, int slot = 0);
+// The rights message on a cleared screen, then the end of the program.
+[[noreturn]] void endWithRightsMessage(Console& con, const MenuSession& s);
+
+}  // namespace corridor

@@ -1,0 +1,10 @@
+#include "session/menu_session.h"
+
+#include "console/dos_files.h"
+
+namespace corridor {
+
+// "SUB-MENU" is recognised in any case.
+bool MenuItem::isSubMenu() const { return toUpperAscii(commandLine) == SubMenuCommand; }
+
+}  // namespace corridor

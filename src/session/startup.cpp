@@ -1,0 +1,110 @@
+#include "session/startup.h"
+
+#include <cstdlib>
+
+#include "console/dos_files.h"
+#include "session/main_loop.h"
+#include "session/menu_files.h"
+#include "session/open_menu.h"
+#include "users/user_registry.h"
+
+namespace corridor {
+
+namespace {
+
+const std::string InitializingMenu = "Initializing menu . . .";
+const std::string WhoAmICommand = "whoami > user.mnu";
+const std::string CaptureFile = "user.mnu";
+// Workstations starting at the same moment take turns on the capture file of the shared root.
+const std::string CaptureLock = ".whoami.lock";
+
+// The leading number of a text; a text without one has the value 0.
+int leadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  long v = 0;
+  bool any = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000000; ++i) {
+    v = v * 10 + (text[i] - '0');
+    any = true;
+  }
+  return any ? static_cast<int>(v) : 0;
+}
+
+[[noreturn]] void notLoggedIn(Console& con, MenuSession& s) {
+  con.clearScreen();
+  con.files().closeAll();
+  writeHandOffBatch(con, s, HandOff::NotLoggedIn);
+  con.endProgram();
+}
+
+void setInitialValues(MenuSession& s) {
+  std::string clipboard = std::move(s.clipboard);
+  s = MenuSession{};
+  s.clipboard = std::move(clipboard);
+}
+
+}  // namespace
+
+std::optional<NetworkIdentity> parseWhoAmI(std::string_view field1, std::string_view field2) {
+  const std::string upper = toUpperAscii(field1);
+  const auto attached = upper.find("ATTACHED ");
+  if (attached == std::string::npos || attached < 14) return std::nullopt;
+  NetworkIdentity id;
+  // 13 characters, the name, one blank, "ATTACHED ": positions count from 1.
+  id.owner = upper.substr(13, attached - 14).substr(0, 8);
+  // "SERVER" is looked for after "ATTACHED ", so that a user name holding the word cannot move it.
+  const auto server = upper.find("SERVER", attached);
+  if (server == std::string::npos) return std::nullopt;
+  id.server = server + 7 <= upper.size() ? upper.substr(server + 7) : std::string();
+  if (field2.size() >= 12) id.connection = leadingNumber(field2.substr(11));
+  if (!isPlainFileName(id.owner) || id.connection < 1) return std::nullopt;
+  return id;
+}
+
+void identifyUser(Console& con, MenuSession& s) {
+  DosFiles& f = con.files();
+  std::string field1, field2;
+  bool captured;
+  {
+    DosFiles::Lock lock = f.lockExclusive(CaptureLock);
+    captured = con.runCommand(WhoAmICommand) && f.openForReading(CaptureFile);
+    if (captured) {
+      if (!f.readField(field1)) field1.clear();
+      if (!f.readField(field2)) field2.clear();
+      f.closeAll();
+    }
+    if (!f.deleteFiles(CaptureFile)) { /* nothing was captured */ }
+  }
+  if (!captured) notLoggedIn(con, s);
+  std::optional<NetworkIdentity> id = parseWhoAmI(field1, field2);
+  if (!id) notLoggedIn(con, s);
+  s.owner = id->owner;
+  s.server = id->server;
+  s.connection = id->connection;
+
+  const std::string work = ".\\" + std::to_string(s.connection);
+  if (!f.makeDirectory(work)) { /* there from an earlier run */ }
+  if (!f.changeDirectory(work)) endWithRightsMessage(con, s);
+  // From here on no batch of an earlier run can be run again.
+  if (!f.deleteFiles("choice.bat")) { /* none left */ }
+}
+
+void startProgram(Console& con, MenuSession& s) {
+  con.clearScreen();
+  con.moveCursor(1, 1);
+  con.writeLine(InitializingMenu);
+  setInitialValues(s);
+  identifyUser(con, s);
+  resumeAfterIdentification(con, s);
+}
+
+void resumeAfterIdentification(Console& con, MenuSession& s) {
+  runRegistryCheck(con, s);
+  s.listMode = ListMode::Normal;
+  restoreState(con, s);
+  openMenu(con, s);
+  runMainLoop(con, s);
+}
+
+}  // namespace corridor

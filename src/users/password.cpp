@@ -1,0 +1,54 @@
+#include "users/password.h"
+
+#include "console/dos_files.h"
+#include "editing/line_editor.h"
+#include "session/main_screen.h"
+#include "users/password_hash.h"
+
+namespace corridor {
+
+namespace {
+
+const std::string InvalidPasswordMessage = ":  Invalid Password.  Hit any key.";
+
+// The double frame with its single divider, as the password box and the security dialog draw it.
+void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider) {
+  const int inner = right - left - 1;
+  con.writeAt(top, left, "\xC9" + std::string(inner, '\xCD') + "\xBB");
+  for (int r = top + 1; r < bottom; ++r) con.writeAt(r, left, "\xBA" + std::string(inner, ' ') + "\xBA");
+  con.writeAt(bottom, left, "\xC8" + std::string(inner, '\xCD') + "\xBC");
+  con.writeAt(divider, left, "\xC7" + std::string(inner, '\xC4') + "\xB6");
+}
+
+}  // namespace
+
+PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view title, std::string_view expectedHash) {
+  for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);
+  con.setColours(7, 0);
+  drawBoxFrame(con, 11, 27, 15, 53, 13);
+  con.writeAt(12, 40 - static_cast<int>(title.size()) / 2, title);
+  PasswordEntry result;
+  // The entry never reaches the clipboard: masked fields do not touch it.
+  result.entry = toUpperAscii(editLine(con, s.clipboard, 14, 31, 15, "", true));
+  result.accepted = !expectedHash.empty() && verifyPassword(expectedHash, result.entry);
+  for (int n = 1; n <= 10; ++n) con.enableFunctionKey(n);
+  return result;
+}
+
+bool passwordGate(Console& con, MenuSession& s) {
+  if (!s.passwordOn) return true;
+  bool accepted = runPasswordBox(con, s, EnterCurrentPassword, s.password).accepted;
+  drawMainScreen(con, s);
+  if (!accepted) showInvalidPassword(con, s);
+  return accepted;
+}
+
+void showInvalidPassword(Console& con, MenuSession& s) {
+  con.beep();
+  con.writeAt(24, 2, s.title + InvalidPasswordMessage);
+  double start = con.secondsSinceMidnight();
+  while (con.pollKey().empty() && con.secondsSince(start) <= 60) con.waitForTick();
+  con.writeAt(24, 2, s.title + ":" + std::string(35, ' '));
+}
+
+}  // namespace corridor

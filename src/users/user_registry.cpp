@@ -1,0 +1,150 @@
+#include "users/user_registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "console/dos_files.h"
+#include "editing/line_editor.h"
+#include "session/menu_files.h"
+
+namespace corridor {
+
+namespace {
+
+const std::string UserListFile = "..\\userlist.mnu";
+// Registrations on many workstations at the same moment take turns on this lock, so none loses a
+// name.
+const std::string UserListLock = "..\\.userlist.lock";
+const std::string CurrentUsersHeading = "Current Users:";
+const std::string AddUserPrompt = "Add user ";
+const std::string ReadMenuPrompt = "Read menu from user?";
+const std::string CreatingUser = "Creating user . . .";
+
+// Four column groups of 20 names fill the screen up to its right edge.
+constexpr int NamesPerGroup = 20;
+constexpr int GroupsShown = 4;
+
+void showRegisteredUsers(Console& con, const std::vector<std::string>& names) {
+  con.writeAt(1, 1, CurrentUsersHeading);
+  const int shown = std::min<int>(static_cast<int>(names.size()), NamesPerGroup * GroupsShown);
+  for (int k = 1; k <= shown; ++k) {
+    int g = (k - 1) / NamesPerGroup;
+    int row = k - NamesPerGroup * g + 1;
+    con.writeAt(row, 3 + 17 * g, " " + std::to_string(k) + " ");
+    con.writeAt(row, 8 + 17 * g, names[k - 1].substr(0, 12));
+  }
+  if (static_cast<int>(names.size()) > shown)
+    con.writeAt(22, 3, "and " + std::to_string(names.size() - shown) + " more, numbered on from " +
+                           std::to_string(shown + 1));
+}
+
+// The answer at "Read menu from user?" as a number: blanks ignored, a text that does not begin
+// with a number reads as 0, halves round to even.
+int readAnswerNumber(const std::string& answer) {
+  std::string digits;
+  for (char c : answer)
+    if (c != ' ') digits.push_back(c);
+  char* end = nullptr;
+  double v = std::strtod(digits.c_str(), &end);
+  if (end == digits.c_str() || !std::isfinite(v) || std::fabs(v) > 1e6) return 0;
+  return static_cast<int>(std::nearbyint(v));
+}
+
+// Every file of the source user's base name, copied to the same extension under the new name. The
+// program copies them itself: no user name ever reaches a shell.
+void copyUserMenus(Console& con, const std::string& from, const std::string& to) {
+  if (!isPlainFileName(from) || !isPlainFileName(to)) return;
+  for (const std::string& name : con.files().listFiles("..\\" + from + ".*")) {
+    auto dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (!con.files().copyFile("..\\" + name, "..\\" + to + "." + ext))
+      con.writeLine("Could not copy " + name);
+  }
+}
+
+void createEmptyMainMenu(Console& con, const std::string& owner) {
+  DosFiles& f = con.files();
+  std::string name = "..\\" + owner + "." + MainMenuPath;
+  if (f.openForReading(name)) {
+    f.closeAll();
+    return;
+  }
+  if (!f.openForWriting(name)) return;
+  for (int i = 0; i < 78; ++i)
+    if (!f.writeFileLine("")) break;
+  f.closeAll();
+}
+
+void addToUserList(Console& con, const std::string& owner) {
+  DosFiles::Lock lock = con.files().lockExclusive(UserListLock);
+  std::vector<std::string> names = readUserList(con);
+  if (std::find(names.begin(), names.end(), owner) == names.end()) names.push_back(owner);
+  writeUserList(con, std::move(names));
+}
+
+[[noreturn]] void declineRegistration(Console& con, MenuSession& s) {
+  con.clearScreen();
+  con.files().closeAll();
+  writeHandOffBatch(con, s, HandOff::RegistrationDeclined);
+  con.endProgram();
+}
+
+void registerNewUser(Console& con, MenuSession& s, std::vector<std::string> names) {
+  con.clearScreen();
+  std::sort(names.begin(), names.end());
+  showRegisteredUsers(con, names);
+  con.writeAt(23, 1, AddUserPrompt + s.server + "/" + s.owner + "?");
+  KeyValue key;
+  while ((key = con.pollKey()).empty()) con.waitOrKey(3600);
+  if (toUpperAscii(key) == "N") declineRegistration(con, s);
+
+  con.writeAt(24, 1, ReadMenuPrompt);
+  std::string answer = editLine(con, s.clipboard, 24, 22, 3, "", false);
+  con.clearScreen();
+  con.writeLine(CreatingUser);
+  int k = readAnswerNumber(answer);
+  if (k >= 1 && k <= static_cast<int>(names.size())) copyUserMenus(con, names[k - 1], s.owner);
+  createEmptyMainMenu(con, s.owner);
+  addToUserList(con, s.owner);
+}
+
+}  // namespace
+
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (unsigned char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              std::string_view("_-$~!#%&'(){}@^`").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> readUserList(Console& con) {
+  std::vector<std::string> names;
+  DosFiles& f = con.files();
+  if (!f.openForReading(UserListFile)) return names;
+  std::string line;
+  while (f.readLine(line))
+    if (!line.empty()) names.push_back(line);
+  f.closeAll();
+  return names;
+}
+
+bool writeUserList(Console& con, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  DosFiles& f = con.files();
+  if (!f.openForWriting(UserListFile)) return false;
+  for (const auto& n : names)
+    if (!f.writeFileLine(n)) return false;
+  return f.closeAll();
+}
+
+void runRegistryCheck(Console& con, MenuSession& s) {
+  std::vector<std::string> names = readUserList(con);
+  if (std::find(names.begin(), names.end(), s.owner) != names.end()) return;
+  registerNewUser(con, s, std::move(names));
+}
+
+}  // namespace corridor
