@@ -1,0 +1,96 @@
+// corridor: the menu program. cordo starts it in the menu root; it ends after writing choice.bat and
+// reports the directory it ended in, where cordo finds the batch.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "console/command_runner.h"
+#include "console/console.h"
+#include "console/dos_files.h"
+#include "console/music_player.h"
+#include "host/curses_terminal.h"
+#include "host/host_settings.h"
+#include "host/sound_sinks.h"
+#include "host/system_clock.h"
+#include "session/startup.h"
+
+namespace {
+
+// The network commands cordo chose, else the built-in ones installed beside this program.
+std::string networkDirectory() {
+  if (const char* n = std::getenv("CORDO_NETWORK"); n && *n) return n;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : (exe.parent_path() / "network").string();
+}
+
+std::string audioMode(corridor::AudioMode m) {
+  switch (m) {
+    case corridor::AudioMode::Alsa: return "alsa";
+    case corridor::AudioMode::Bell: return "bell";
+    case corridor::AudioMode::None: return "none";
+    case corridor::AudioMode::Wav: return "wav";
+    default: return "auto";
+  }
+}
+
+// Tells cordo where the program ended, so that it runs the batch from there.
+void reportFinalDirectory(const std::string& dir) {
+  const char* fdText = std::getenv("CORDO_REPORT_FD");
+  if (!fdText || !*fdText) return;
+  char* end = nullptr;
+  long fd = std::strtol(fdText, &end, 10);
+  if (*end != '\0' || fd < 3 || fd > INT_MAX) return;
+  std::string line = dir + "\n";
+  if (::write(static_cast<int>(fd), line.data(), line.size()) < 0) { /* cordo is gone */ }
+  ::close(static_cast<int>(fd));
+}
+
+}  // namespace
+
+int main() {
+  using namespace corridor;
+  HostSettings settings = readHostSettings([](const char* n) { return std::getenv(n); }, std::cerr);
+  int status = 0;
+  std::string failure;
+  std::string finalDirectory;
+  // What the sound device has to say waits until the terminal is ours no more.
+  std::ostringstream soundErrors;
+  {
+    CursesTerminal terminal;
+    SystemClock clock;
+    auto sink = makeSoundSink(audioMode(settings.audio), settings.wavFile, [&terminal] { terminal.bell(); },
+                              soundErrors);
+    DosFiles files;
+    CommandRunner runner(networkDirectory());
+    {
+      MusicPlayer music(*sink);
+      Console con(terminal, clock, music, files, runner);
+      MenuSession session;
+      try {
+        startProgram(con, session);
+      } catch (const ProgramEnd& end) {
+        status = end.status;
+      } catch (const std::exception& e) {
+        failure = e.what();
+        status = 70;
+      }
+      files.closeAll();
+      terminal.shutdown(con.screen());
+    }
+    finalDirectory = files.currentDirectory();
+  }
+  std::cerr << soundErrors.str();
+  if (!failure.empty()) std::cerr << "corridor: " << failure << "\n";
+  // A run that ended by a signal reports nothing: there is no batch of its own to run.
+  if (status == 0) reportFinalDirectory(finalDirectory);
+  return status;
+}

@@ -1,0 +1,114 @@
+// The ALSA sink: square waves through the "default" device, written in short chunks so that a beep
+// can cut in between two of them and stop() is heard within one chunk. snd_pcm_writei blocks while
+// the device's buffer is full, which is what keeps the notes in real time.
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/sink_support.h"
+#include "host/sound_sinks.h"
+
+namespace corridor {
+namespace {
+
+constexpr std::int16_t kAlsaAmplitude = 3000;  // about a tenth of full scale: a tone, not an alarm
+constexpr unsigned kLatencyMicroseconds = 60000;
+constexpr int kChunkFrames = 512;
+
+// ALSA reports its troubles on stderr by default, which is the user's screen here.
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaSink : public SoundSink {
+ public:
+  AlsaSink(snd_pcm_t* pcm, int rate) : pcm_(pcm), rate_(rate), wave_(rate, kAlsaAmplitude) {}
+  ~AlsaSink() override {
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
+
+  void play(const Note& note) override {
+    std::vector<std::int16_t> samples;
+    wave_.append(samples, note.frequency, note.soundSeconds);
+    wave_.append(samples, 0, note.silentSeconds);
+    for (size_t at = 0; at < samples.size(); at += kChunkFrames) {
+      std::unique_lock<std::mutex> lock(device_);
+      // A waiting beep goes first; the note resumes after it.
+      turn_.wait(lock, [&] { return beepsWaiting_ == 0 || stopped_; });
+      if (stopped_) return;
+      size_t n = std::min<size_t>(kChunkFrames, samples.size() - at);
+      if (!write(samples.data() + at, n)) {
+        // The device has gone; keep the note's time so foreground music still paces the program.
+        lock.unlock();
+        sleep_.sleepFor(static_cast<double>(samples.size() - at) / rate_);
+        return;
+      }
+    }
+  }
+
+  void beep() override {
+    ++beepsWaiting_;
+    {
+      std::unique_lock<std::mutex> lock(device_);
+      if (!stopped_) {
+        std::vector<std::int16_t> samples;
+        SquareWave wave(rate_, kAlsaAmplitude);
+        wave.append(samples, kBeepFrequency, kBeepSeconds);
+        write(samples.data(), samples.size());
+      }
+      --beepsWaiting_;
+    }
+    turn_.notify_all();
+  }
+
+  void stop() override {
+    stopped_ = true;
+    sleep_.stop();
+    turn_.notify_all();
+  }
+
+ private:
+  // Writes all frames, getting the device going again after an underrun (the normal state between
+  // tunes) or a suspend.
+  bool write(const std::int16_t* frames, size_t count) {
+    while (count > 0 && !stopped_) {
+      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
+      if (n < 0) {
+        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+        continue;
+      }
+      frames += n;
+      count -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  snd_pcm_t* pcm_;
+  int rate_;
+  SquareWave wave_;  // the sound thread's only
+  std::mutex device_;
+  std::condition_variable turn_;
+  std::atomic<int> beepsWaiting_{0};
+  std::atomic<bool> stopped_{false};
+  StoppableSleep sleep_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundSink> openAlsaSink() {
+  snd_lib_error_set_handler(silentAlsaError);
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  for (int rate : {48000, 44100}) {
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+                           kLatencyMicroseconds) == 0)
+      return std::make_unique<AlsaSink>(pcm, rate);
+  }
+  snd_pcm_close(pcm);
+  return nullptr;
+}
+
+}  // namespace corridor

@@ -1,0 +1,78 @@
+// The choice of sink for the CORDO_AUDIO mode, and the two sinks that make no tone of their own.
+#include "host/sound_sinks.h"
+
+#include "host/sink_support.h"
+
+namespace corridor {
+namespace {
+
+const char kAlsaFallback[] = "CORDO_AUDIO: the ALSA default device does not open; using the terminal bell\n";
+const char kWavFallback[] = "CORDO_AUDIO: cannot create the wav file ";
+const char kBadMode[] = "CORDO_AUDIO: unknown mode ";
+
+// A name from the environment, kept to the one line of its message.
+std::string oneLine(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return s;
+}
+
+class BellSink : public SoundSink {
+ public:
+  explicit BellSink(std::function<void()> ringBell) : ringBell_(std::move(ringBell)) {}
+  void play(const Note& note) override {
+    if (sleep_.stopped()) return;
+    if (note.frequency > 0 && note.soundSeconds > 0) ring();
+    sleep_.sleepFor(note.soundSeconds + note.silentSeconds);
+  }
+  void beep() override {
+    if (!sleep_.stopped()) ring();
+  }
+  void stop() override { sleep_.stop(); }
+
+ private:
+  void ring() {
+    if (ringBell_) ringBell_();
+  }
+  std::function<void()> ringBell_;
+  StoppableSleep sleep_;
+};
+
+class SilentSink : public SoundSink {
+ public:
+  void play(const Note& note) override { sleep_.sleepFor(note.soundSeconds + note.silentSeconds); }
+  void beep() override {}
+  void stop() override { sleep_.stop(); }
+
+ private:
+  StoppableSleep sleep_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundSink> makeBellSink(std::function<void()> ringBell) {
+  return std::make_unique<BellSink>(std::move(ringBell));
+}
+
+std::unique_ptr<SoundSink> makeSilentSink() { return std::make_unique<SilentSink>(); }
+
+std::unique_ptr<SoundSink> makeSoundSink(const std::string& mode, const std::string& wavFile,
+                                         std::function<void()> ringBell, std::ostream& err) {
+  if (mode == "none") return makeSilentSink();
+  if (mode == "bell") return makeBellSink(std::move(ringBell));
+  if (mode == "wav") {
+    if (auto sink = openWavSink(wavFile)) return sink;
+    err << kWavFallback << oneLine(wavFile) << "; playing no sound\n";
+    return makeSilentSink();
+  }
+  if (mode == "alsa") {
+    if (auto sink = openAlsaSink()) return sink;
+    err << kAlsaFallback;
+    return makeBellSink(std::move(ringBell));
+  }
+  if (mode != "auto") err << kBadMode << oneLine(mode) << "; using auto\n";
+  if (auto sink = openAlsaSink()) return sink;
+  return makeBellSink(std::move(ringBell));
+}
+
+}  // namespace corridor

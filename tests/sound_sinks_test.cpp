@@ -1,0 +1,352 @@
+// The sinks as a listener would meet them: the wav file read back and measured, the bell counted.
+#include "host/sound_sinks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console/music_player.h"
+
+namespace corridor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("corridor-sound-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+std::uint32_t le(const std::string& b, size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+struct Wav {
+  std::vector<std::int16_t> samples;
+  std::string problem;  // empty when the header is valid and agrees with the file's length
+};
+
+Wav readWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string b = ss.str();
+  Wav w;
+  if (b.size() < 44) return {{}, "shorter than a header"};
+  if (b.compare(0, 4, "RIFF") || b.compare(8, 4, "WAVE") || b.compare(12, 4, "fmt ") || b.compare(36, 4, "data"))
+    return {{}, "chunk tags"};
+  if (le(b, 16, 4) != 16 || le(b, 20, 2) != 1 || le(b, 22, 2) != 1 || le(b, 24, 4) != kWavSampleRate ||
+      le(b, 28, 4) != kWavSampleRate * 2 || le(b, 32, 2) != 2 || le(b, 34, 2) != 16)
+    return {{}, "format chunk"};
+  std::uint32_t data = le(b, 40, 4);
+  if (le(b, 4, 4) != 36 + data) return {{}, "RIFF size"};
+  if (44 + data != b.size()) return {{}, "data size " + std::to_string(data) + " for " + std::to_string(b.size())};
+  for (size_t i = 44; i + 1 < b.size(); i += 2) w.samples.push_back(static_cast<std::int16_t>(le(b, i, 2)));
+  return w;
+}
+
+// A run of samples that sound (non-zero) or are silent. The frequency of a tone comes from its
+// upward zero crossings: whole periods between the first and the last, over the samples they span.
+struct Stretch {
+  bool sounding;
+  size_t samples = 0;
+  int upCrossings = 0;
+  size_t firstUp = 0, lastUp = 0;
+  double frequency(double rate = kWavSampleRate) const {
+    return upCrossings < 2 ? 0 : (upCrossings - 1) * rate / static_cast<double>(lastUp - firstUp);
+  }
+};
+
+std::vector<Stretch> stretches(const std::vector<std::int16_t>& s) {
+  std::vector<Stretch> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool sounding = s[i] != 0;
+    if (out.empty() || out.back().sounding != sounding) out.push_back({sounding});
+    Stretch& cur = out.back();
+    if (sounding && cur.samples > 0 && s[i] > 0 && s[i - 1] < 0) {
+      if (cur.upCrossings++ == 0) cur.firstUp = i;
+      cur.lastUp = i;
+    }
+    ++cur.samples;
+  }
+  return out;
+}
+
+void expectSamples(size_t got, double seconds, const std::string& what) {
+  EXPECT_NEAR(static_cast<double>(got), seconds * kWavSampleRate, 2.0) << what;
+}
+
+TEST(WavSink, HourChimeCanBeMeasuredFromTheFile) {
+  TempDir dir;
+  std::ostringstream err;
+  std::string path = dir.file("chime.wav");
+  auto sink = makeSoundSink("wav", path, nullptr, err);
+  EXPECT_EQ(err.str(), "");
+  {
+    MusicPlayer player(*sink);
+    ASSERT_TRUE(player.play("mbl2bgaddabg"));
+    player.drain();
+  }
+  Wav wav = readWav(path);
+  ASSERT_EQ(wav.problem, "");
+  auto parts = stretches(wav.samples);
+  const double want[] = {1976, 1568, 1760, 1175, 1175, 1760, 1976, 1568};
+  ASSERT_EQ(parts.size(), 16u);
+  for (int i = 0; i < 8; ++i) {
+    const Stretch& tone = parts[2 * i];
+    const Stretch& gap = parts[2 * i + 1];
+    ASSERT_TRUE(tone.sounding);
+    EXPECT_NEAR(tone.frequency(), want[i], 3.0) << "note " << i;
+    expectSamples(tone.samples, 0.875, "sounding part of note " + std::to_string(i));
+    expectSamples(gap.samples, 0.125, "silent part of note " + std::to_string(i));
+  }
+  expectSamples(wav.samples.size(), 8.0, "whole chime");
+}
+
+TEST(WavSink, HeaderIsValidAfterEveryNote) {
+  TempDir dir;
+  std::ostringstream err;
+  std::string path = dir.file("notes.wav");
+  auto sink = makeSoundSink("wav", path, nullptr, err);
+  ASSERT_EQ(readWav(path).problem, "");
+  EXPECT_TRUE(readWav(path).samples.empty());
+  // The lowest and highest notes of the language, a rest, and a note too short for one sample.
+  const std::vector<Note> notes = {{65, 0.4375, 0.0625}, {7902, 0.5, 0.05}, {0, 0, 0.5}, {1047, 0.00001, 0}, {1047, 0.1, 0.1}};
+  size_t total = 0;
+  double seconds = 0;
+  for (const Note& n : notes) {
+    sink->play(n);
+    Wav wav = readWav(path);
+    ASSERT_EQ(wav.problem, "") << "after the note at " << n.frequency;
+    seconds += n.soundSeconds + n.silentSeconds;
+    EXPECT_GE(wav.samples.size(), total);
+    total = wav.samples.size();
+    expectSamples(total, seconds, "after the note at " + std::to_string(n.frequency));
+  }
+  auto parts = stretches(readWav(path).samples);
+  ASSERT_GE(parts.size(), 4u);
+  EXPECT_NEAR(parts[0].frequency(), 65, 3.0);
+  expectSamples(parts[0].samples, 0.4375, "low note");
+  EXPECT_NEAR(parts[2].frequency(), 7902, 3.0);
+  expectSamples(parts[2].samples, 0.5, "high note");
+  expectSamples(parts[3].samples, 0.05 + 0.5, "gap and rest");
+}
+
+TEST(WavSink, BeepIsAShortTone) {
+  TempDir dir;
+  std::ostringstream err;
+  std::string path = dir.file("beep.wav");
+  auto sink = makeSoundSink("wav", path, nullptr, err);
+  MusicPlayer player(*sink);
+  player.beep();
+  auto parts = stretches(readWav(path).samples);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_NEAR(parts[0].frequency(), kBeepFrequency, 3.0);
+  expectSamples(parts[0].samples, kBeepSeconds, "beep");
+}
+
+// ALSA reads its configuration from ALSA_CONFIG_PATH; a test points it at a file of its own for
+// as long as it runs.
+class AlsaConfig {
+ public:
+  AlsaConfig(const TempDir& dir, const std::string& text) {
+    std::string path = dir.file("asound.conf");
+    std::ofstream(path) << text;
+    if (const char* old = std::getenv("ALSA_CONFIG_PATH")) old_ = old;
+    ::setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+  }
+  ~AlsaConfig() {
+    if (old_.empty()) ::unsetenv("ALSA_CONFIG_PATH");
+    else ::setenv("ALSA_CONFIG_PATH", old_.c_str(), 1);
+  }
+
+ private:
+  std::string old_;
+};
+
+// The "default" device is a file plugin over a null device, so the stream the sink writes can be
+// read back and measured like the wav file, at the sink's 48000 Hz.
+TEST(AlsaSink, WritesTheNotesAsSquareWavesToTheDefaultDevice) {
+  TempDir dir;
+  std::string raw = dir.file("out.raw");
+  AlsaConfig config(dir, "pcm.!default { type file slave.pcm \"nowhere\" file \"" + raw +
+                             "\" format \"raw\" }\npcm.nowhere { type null }\n");
+  {
+    std::ostringstream err;
+    auto sink = makeSoundSink("alsa", "", [] {}, err);
+    ASSERT_EQ(err.str(), "");
+    MusicPlayer player(*sink);
+    ASSERT_TRUE(player.play("t240 l8 mn c ms g ml o6b p8"));
+    player.beep();
+  }
+  std::ifstream in(raw, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string bytes = ss.str();
+  std::vector<std::int16_t> samples;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) samples.push_back(static_cast<std::int16_t>(le(bytes, i, 2)));
+
+  constexpr double rate = 48000;
+  auto parts = stretches(samples);
+  // Each note is an eighth at tempo 240, 0.125 s: normal, staccato, legato, then a rest.
+  struct Part {
+    bool sounding;
+    double frequency, seconds;
+  };
+  const std::vector<Part> want = {{true, 1047, 0.109375}, {false, 0, 0.015625}, {true, 1568, 0.09375},
+                                  {false, 0, 0.03125},    {true, 7902, 0.125},  {false, 0, 0.125},
+                                  {true, kBeepFrequency, kBeepSeconds}};
+  ASSERT_EQ(parts.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(parts[i].sounding, want[i].sounding) << i;
+    EXPECT_NEAR(parts[i].samples, want[i].seconds * rate, 2.0) << i;
+    if (want[i].sounding) {
+      EXPECT_NEAR(parts[i].frequency(rate), want[i].frequency, 3.0) << i;
+    }
+  }
+}
+
+// The default device names a card that is not there: the sink falls back without a word from ALSA.
+TEST(AlsaSink, AMissingDevicePrintsNothingOfALSAsOwn) {
+  TempDir dir;
+  // Left to itself ALSA says "Unknown PCM hw:17" on stderr here.
+  AlsaConfig config(dir, "pcm.!default { type plug slave.pcm \"hw:17\" }\n");
+  std::string capture = dir.file("stderr");
+  std::fflush(stderr);
+  int saved = ::dup(2);
+  int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 2);
+  ::close(fd);
+  std::ostringstream err;
+  auto sink = makeSoundSink("auto", "", [] {}, err);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_NE(sink, nullptr);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(fs::file_size(capture), 0u);
+}
+
+TEST(SoundSinks, ProblemsAreOneLineAndASinkStillComes) {
+  TempDir dir;
+  struct Case {
+    std::string mode, file;
+    bool complains;
+  };
+  const std::vector<Case> cases = {
+      {"wav", dir.file("no/such/dir/x.wav"), true},
+      {"wav", "", true},
+      {"wav", dir.file("bad\nname/x.wav"), true},
+      {"speaker", "", true},
+      {"none", "", false},
+      {"bell", "", false},
+      {"auto", "", false},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream err;
+    auto sink = makeSoundSink(c.mode, c.file, [] {}, err);
+    ASSERT_NE(sink, nullptr) << c.mode;
+    std::string e = err.str();
+    if (c.complains) {
+      EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << c.mode << ": " << e;
+      EXPECT_EQ(e.rfind("CORDO_AUDIO: ", 0), 0u) << e;
+      EXPECT_EQ(e.back(), '\n');
+    } else {
+      EXPECT_EQ(e, "") << c.mode;
+    }
+  }
+}
+
+TEST(BellSink, RingsOncePerSoundingNoteAndForTheBeep) {
+  std::atomic<int> rings{0};
+  std::ostringstream err;
+  auto sink = makeSoundSink("bell", "", [&] { ++rings; }, err);
+  {
+    MusicPlayer player(*sink);
+    ASSERT_TRUE(player.play("t255 l64 c p64 n0 d"));
+    EXPECT_EQ(rings, 2);
+    player.beep();
+    EXPECT_EQ(rings, 3);
+  }
+}
+
+// Runs work on a thread of its own; the future is ready when it has ended. The thread is detached,
+// with what it uses kept alive by shared pointers, so that a sink that never returns fails the test
+// instead of hanging it.
+std::future<void> runDetached(std::function<void()> work) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto ended = done->get_future();
+  std::thread([work = std::move(work), done] {
+    work();
+    done->set_value();
+  }).detach();
+  return ended;
+}
+
+bool endsSoon(std::future<void>& f) { return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+
+// A long note must not hold up the end of the program: stop cuts it short, and later notes pass.
+TEST(SoundSinks, StopEndsALongNoteAtOnce) {
+  for (const char* mode : {"bell", "none"}) {
+    std::ostringstream err;
+    std::shared_ptr<SoundSink> sink = makeSoundSink(mode, "", [] {}, err);
+    auto started = std::make_shared<std::promise<void>>();
+    auto playing = started->get_future();
+    auto first = runDetached([sink, started] {
+      started->set_value();
+      sink->play({1000, 3600, 0});
+    });
+    playing.wait();
+    sink->stop();
+    EXPECT_TRUE(endsSoon(first)) << mode;
+    auto later = runDetached([sink] { sink->play({1000, 3600, 3600}); });
+    EXPECT_TRUE(endsSoon(later)) << mode;
+  }
+}
+
+TEST(SoundSinks, PlayerShutsDownDuringALongNote) {
+  for (const char* mode : {"bell", "none"}) {
+    std::ostringstream err;
+    std::shared_ptr<SoundSink> sink = makeSoundSink(mode, "", [] {}, err);
+    auto done = runDetached([sink] {
+      MusicPlayer player(*sink);
+      player.play("mb t32 l1 c...... d");
+    });
+    EXPECT_TRUE(endsSoon(done)) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace corridor

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scripted_console.h"
+#include "session/startup.h"
+
+namespace corridor {
+namespace {
+
+using testing::Outcome;
+using testing::ScriptedConsole;
+
+TEST(ParseWhoAmI, CutsFieldsAtTheirPositions) {
+  struct Case {
+    std::string field1, field2;
+    bool ok;
+    std::string owner, server;
+    int connection;
+  } cases[] = {
+      {"You are user jsmith attached to server ACCT1", "connection 12.", true, "JSMITH", "ACCT1", 12},
+      {"You are user abcdefghij attached to server S", "connection 3.", true, "ABCDEFGH", "S", 3},
+      // A name holding the word SERVER does not move the server name.
+      {"You are user serveradm attached to server ACCT1", "connection 7.", true, "SERVERAD", "ACCT1", 7},
+      {"You are user bob attached to server X", "connection 250 of 250.", true, "BOB", "X", 250},
+      {"You are not attached to a server.", "", false, "", "", 0},
+      {"You are user alice attached to nothing", "connection 1.", false, "", "", 0},
+      {"You are user alice attached to server ACCT1", "", false, "", "", 0},
+      {"You are user alice attached to server ACCT1", "connection x.", false, "", "", 0},
+      {"You are user ../etc attached to server ACCT1", "connection 1.", false, "", "", 0},
+      {"You are user  attached to server ACCT1", "connection 1.", false, "", "", 0},
+      {"", "", false, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    auto id = parseWhoAmI(c.field1, c.field2);
+    ASSERT_EQ(id.has_value(), c.ok) << c.field1;
+    if (!id) continue;
+    EXPECT_EQ(id->owner, c.owner) << c.field1;
+    EXPECT_EQ(id->server, c.server) << c.field1;
+    EXPECT_EQ(id->connection, c.connection) << c.field1;
+  }
+}
+
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::current_path(t.root());
+    t.writeFile("userlist.mnu", "ALICE\r\nBOB\r\n");
+  }
+  void whoami(const std::string& line) { t.networkCommand("whoami", "echo '" + line + "'"); }
+
+  ScriptedConsole t;
+  MenuSession s;
+};
+
+TEST_F(StartUp, EntersTheConnectionDirectoryAndClearsTheOldBatch) {
+  whoami("You are user alice attached to server ACCT1, connection 12.");
+  std::filesystem::create_directories(t.root() + "/12");
+  t.writeFile("12/CHOICE.BAT", "echo old\r\n");
+  identifyUser(t.con, s);
+  EXPECT_EQ(s.owner, "ALICE");
+  EXPECT_EQ(s.server, "ACCT1");
+  EXPECT_EQ(s.connection, 12);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(t.root()) / "12");
+  EXPECT_FALSE(t.exists("12/CHOICE.BAT"));
+  EXPECT_FALSE(t.exists("user.mnu"));
+}
+
+TEST_F(StartUp, NobodyLoggedInLeavesTheNotLoggedInBatchInTheRoot) {
+  for (std::string script : {"echo 'You are not attached to a server.'", "exit 1", "echo"}) {
+    t.networkCommand("whoami", script);
+    EXPECT_EQ(testing::runFlow([&] { identifyUser(t.con, s); }), Outcome::ProgramEnded) << script;
+    EXPECT_EQ(t.readFile("choice.bat"),
+              "@echo off\r\ncls\r\necho Corridor 1.0 can only run while a user is logged in.\r\ncd\\\r\n")
+        << script;
+    EXPECT_FALSE(t.exists("user.mnu"));
+    std::filesystem::remove(t.root() + "/choice.bat");
+  }
+}
+
+TEST_F(StartUp, RestoresThePlaceOfThePreviousRunOnce) {
+  whoami("You are user alice attached to server ACCT1, connection 7.");
+  std::vector<std::array<std::string, 3>> items = {{"One", "", "true"}, {"Two", "", "true"}, {"Tools", "", "SUB-MENU"}};
+  t.writeFile("ALICE.MNU", testing::menuFileBytes(items));
+  t.writeFile("ALICE.C", testing::menuFileBytes({{"Inner", "", "true"}, {"Deep", "", "true"}}, "Tools"));
+  t.writeFile("7/ALICE.tmp", "ALICE\r\nC\r\n 2 \r\n 7 \r\n 7 \r\n 7 \r\n 0 \r\n 0 \r\n 7 \r\n");
+  EXPECT_EQ(testing::runFlow([&] { startProgram(t.con, s); }), Outcome::ScriptEnded);
+  EXPECT_EQ(s.path, "C");
+  EXPECT_EQ(s.highlight, 2);
+  EXPECT_EQ(t.row(24, 1, 26), " Tools:  Your Selection?  ");
+  EXPECT_FALSE(t.exists("7/ALICE.tmp"));
+
+  // The next start, with no item run in between, is on the main menu.
+  std::filesystem::current_path(t.root());
+  MenuSession again;
+  EXPECT_EQ(testing::runFlow([&] { startProgram(t.con, again); }), Outcome::ScriptEnded);
+  EXPECT_EQ(again.path, "MNU");
+  EXPECT_EQ(again.highlight, 1);
+}
+
+}  // namespace
+}  // namespace corridor
