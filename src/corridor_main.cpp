@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/dos_files.h"
 #include "console/music_player.h"
+#include "console/random.h"
 #include "host/curses_terminal.h"
 #include "host/host_settings.h"
 #include "host/sound_sinks.h"
@@ -42,22 +43,31 @@ std::string audioMode(corridor::AudioMode m) {
   }
 }
 
-// Tells cordo where the program ended, so that it runs the batch from there.
-void reportFinalDirectory(const std::string& dir) {
+// The pipe on which cordo learns where the program ended; -1 when started without cordo.
+int reportDescriptor() {
   const char* fdText = std::getenv("CORDO_REPORT_FD");
-  if (!fdText || !*fdText) return;
+  if (!fdText || !*fdText) return -1;
   char* end = nullptr;
   long fd = std::strtol(fdText, &end, 10);
-  if (*end != '\0' || fd < 3 || fd > INT_MAX) return;
+  if (*end != '\0' || fd < 3 || fd > INT_MAX || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) return -1;
+  // The commands the program runs have no business with it.
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
+}
+
+// Tells cordo where the program ended, so that it runs the batch from there.
+void reportFinalDirectory(int fd, const std::string& dir) {
+  if (fd < 0) return;
   std::string line = dir + "\n";
-  if (::write(static_cast<int>(fd), line.data(), line.size()) < 0) { /* cordo is gone */ }
-  ::close(static_cast<int>(fd));
+  if (::write(fd, line.data(), line.size()) < 0) { /* cordo is gone */ }
+  ::close(fd);
 }
 
 }  // namespace
 
 int main() {
   using namespace corridor;
+  const int report = reportDescriptor();
   HostSettings settings = readHostSettings([](const char* n) { return std::getenv(n); }, std::cerr);
   int status = 0;
   std::string failure;
@@ -75,6 +85,8 @@ int main() {
       MusicPlayer music(*sink);
       Console con(terminal, clock, music, files, runner);
       MenuSession session;
+      // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
+      seedRandom(clock.secondsSinceMidnight());
       try {
         startProgram(con, session);
       } catch (const ProgramEnd& end) {
@@ -91,6 +103,6 @@ int main() {
   std::cerr << soundErrors.str();
   if (!failure.empty()) std::cerr << "corridor: " << failure << "\n";
   // A run that ended by a signal reports nothing: there is no batch of its own to run.
-  if (status == 0) reportFinalDirectory(finalDirectory);
+  if (status == 0) reportFinalDirectory(report, finalDirectory);
   return status;
 }

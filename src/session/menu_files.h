@@ -27,6 +27,10 @@ void rereadMenuFile(Console& con, MenuSession& s);
 std::string scrambleText(std::string_view text);
 std::optional<std::string> unscrambleText(std::string_view letters);
 
+// A colour number read from a file, held to what entry `index` (0..5) of a ColourScheme can show:
+// 0 to 31, and 0 to 7 for the two backgrounds.
+int heldColour(int index, int value);
+
 void saveState(Console& con, const MenuSession& s);
 void restoreState(Console& con, MenuSession& s);
 

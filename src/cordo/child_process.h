@@ -1,0 +1,27 @@
+// Starting the programs cordo runs: the menu program, shell lines and the logout command. A child
+// gets the signal dispositions a shell gives its commands (cordo itself ignores Ctrl-C), starts in
+// the directory it is given and sees the terminal unless told otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cordo {
+
+struct ChildOptions {
+  std::string directory;                  // empty: cordo's own
+  int standardInput = -1;                 // -1: cordo's own
+  int standardOutput = -1;
+  int inheritedFd = -1;                   // a close-on-exec descriptor this child keeps
+  std::vector<std::string> addedEnvironment;  // NAME=VALUE on top of cordo's environment
+};
+
+// Starts argv[0] (a path, no PATH search) with the arguments. Returns the process id, or -1 with
+// a one-line reason in `error`.
+int startChild(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error);
+// Waits for the child and returns its wait status.
+int waitChild(int pid);
+// "ended with status 3", "was ended by signal 9 (Killed)".
+std::string describeEnding(int waitStatus);
+
+}  // namespace cordo

@@ -1,0 +1,138 @@
+// Reading cordo's settings. A bad value of an optional setting is named and its default used; only
+// a missing menu root or menu program keeps cordo from starting.
+#include "cordo/cordo_settings.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+#ifndef CORRIDOR_DEFAULT_ROOT
+#define CORRIDOR_DEFAULT_ROOT "/var/lib/corridor"
+#endif
+
+namespace cordo {
+
+const char* const kUsageLine = "usage: cordo [-l | --login] [-c COMMAND] | --help";
+
+const char* const kHelpText =
+    "usage: cordo [-l | --login] [-c COMMAND] | --help\n"
+    "Starts the Corridor menu in the menu root and, each time the menu ends, runs the choice.bat it\n"
+    "leaves as a DOS batch; the batch's line \"cordo\" brings the menu back.\n"
+    "\n"
+    "As a login shell (a name beginning with \"-\", or -l, --login) it runs the menu. Given\n"
+    "-c COMMAND, as sshd does for a ForceCommand, it ignores the command and runs the menu.\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  CORDO_ROOT      the menu root (default " CORRIDOR_DEFAULT_ROOT ")\n"
+    "  CORDO_NETWORK   a directory whose whoami and logout replace the built-in network commands\n"
+    "  CORDO_DRIVE_C ... CORDO_DRIVE_Z\n"
+    "                  the host directory a DOS drive letter stands for (default: C: is /,\n"
+    "                  F: is the parent of the menu root, other letters are not mapped)\n"
+    "  CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE   passed on to the menu; see corridor(1)\n"
+    "\n"
+    "cordo passes CORDO_ROOT, CORDO_NETWORK and CORDO_CONNECTION (the connection number of the\n"
+    "session) to everything it starts, with the network commands first on PATH.\n";
+
+namespace {
+
+bool isDirectory(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+bool isProgram(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
+}
+
+std::string absoluteDirectory(const fs::path& p) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(p, ec);
+  if (!ec) return canonical.string();
+  fs::path absolute = fs::absolute(p, ec);
+  return (ec ? p : absolute).lexically_normal().string();
+}
+
+std::optional<std::string> setting(const EnvironmentLookup& lookup, const std::string& name) {
+  auto value = lookup(name);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Invocation parseInvocation(const std::vector<std::string>& arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help") return {InvocationKind::ShowHelp, ""};
+    if (a == "-l" || a == "--login") continue;
+    if (a == "-c") {
+      if (i + 1 == arguments.size()) return {InvocationKind::UsageError, "-c needs a command"};
+      ++i;  // the command itself is not run: the menu is
+      continue;
+    }
+    return {InvocationKind::UsageError, "unknown argument \"" + a + "\""};
+  }
+  return {InvocationKind::RunMenu, ""};
+}
+
+SettingsRead readSettings(const EnvironmentLookup& lookup, const std::string& exeDir) {
+  SettingsRead read;
+  CordoSettings s;
+
+  auto rootSetting = setting(lookup, "CORDO_ROOT");
+  std::string root = rootSetting.value_or(CORRIDOR_DEFAULT_ROOT);
+  std::string rootName = rootSetting ? "CORDO_ROOT: " + root : "menu root " + root;
+  std::error_code ec;
+  if (!fs::exists(root, ec)) {
+    read.fatal = rootName + " does not exist";
+    return read;
+  }
+  if (!isDirectory(root)) {
+    read.fatal = rootName + " is not a directory";
+    return read;
+  }
+  s.root = absoluteDirectory(root);
+
+  fs::path exe(exeDir);
+  fs::path builtin;
+  for (const fs::path& candidate : {exe / "network", exe / ".." / "libexec" / "corridor" / "network"})
+    if (builtin.empty() && isDirectory(candidate)) builtin = absoluteDirectory(candidate);
+
+  if (auto network = setting(lookup, "CORDO_NETWORK")) {
+    if (isDirectory(*network)) s.networkDir = absoluteDirectory(*network);
+    else
+      read.warnings.push_back("CORDO_NETWORK: " + *network + " is not a directory; using the built-in network commands");
+  }
+  if (s.networkDir.empty()) s.networkDir = builtin.string();
+  if (s.networkDir.empty()) {
+    read.fatal = "no network commands found (looked in " + (exe / "network").string() + " and " +
+                 (exe / ".." / "libexec" / "corridor" / "network").lexically_normal().string() + ")";
+    return read;
+  }
+  for (const fs::path& candidate : {fs::path(s.networkDir) / "logout", builtin.empty() ? fs::path() : builtin / "logout"})
+    if (s.logoutCommand.empty() && !candidate.empty() && isProgram(candidate)) s.logoutCommand = candidate.string();
+
+  for (const fs::path& candidate : {exe / "corridor", exe / ".." / "libexec" / "corridor" / "corridor"})
+    if (s.corridorPath.empty() && isProgram(candidate)) s.corridorPath = candidate.lexically_normal().string();
+  if (s.corridorPath.empty()) {
+    read.fatal = "the menu program corridor is not installed beside cordo (looked in " + exe.string() + ")";
+    return read;
+  }
+
+  s.drives = readDriveSettings(lookup, s.root, read.warnings);
+  read.settings = std::move(s);
+  return read;
+}
+
+std::string executableDirectory() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+}  // namespace cordo

@@ -1,0 +1,21 @@
+// The DOS commands cordo does itself because Linux has nothing of the same name and behaviour:
+// the pager more and the memory report mem.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cordo/batch_interpreter.h"
+
+namespace cordo {
+
+// more: shows what `feed` delivers, a screenful at a time with "-- More --" between; q ends it,
+// Enter shows one more line, any other key the next screenful. Without a terminal, or once the
+// keys have run out, everything is shown without stopping.
+void pageOutput(BatchHost& host, const std::function<void(const ChunkSink&)>& feed);
+
+// mem: memory and swap of the host in use and free, from PROC/meminfo; with `classify` also the
+// largest processes of `uid` by resident size, from PROC/<pid>/status.
+std::string memoryReport(const std::string& procDir, unsigned uid, const std::string& userName, bool classify);
+
+}  // namespace cordo

@@ -1,0 +1,10 @@
+// cordo: takes a connection number, starts the menu program in the menu root, runs the batch the
+// menu hands back, and starts the menu again when the batch says "cordo".
+#pragma once
+
+namespace cordo {
+
+// The whole command; returns its exit status.
+int runStartCommand(int argc, char** argv);
+
+}  // namespace cordo

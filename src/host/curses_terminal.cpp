@@ -1,0 +1,375 @@
+#include "host/curses_terminal.h"
+
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+#include "host/cp437.h"
+#include "host/key_decoder.h"
+#include "host/screen_replay.h"
+#include "host/terminal_layout.h"
+#include "host/terminal_wake.h"
+
+namespace corridor {
+
+namespace {
+
+// Long enough for an escape sequence to arrive whole, short enough that Esc feels immediate.
+constexpr int kEscDelayMs = 25;
+constexpr int kHangUpStatus = 128 + SIGHUP;
+
+int openTerminal() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// curses takes colour values on a scale of 0..1000; rounding up survives the terminal's scaling
+// back to 0..255 (85 -> 334 -> 85, where 333 would come back as 84).
+short cursesLevel(int v) { return static_cast<short>((v * 1000 + 254) / 255); }
+
+void writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a hung-up terminal takes nothing; there is no one left to tell
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+struct CursesTerminal::Impl {
+  TerminalWake wake;  // first: its signal handlers must be in place before curses looks for any
+  int fd = -1;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  SCREEN* screen = nullptr;
+  bool unicode = false;
+  ColourMode colours = ColourMode::Mono;
+  ScreenLayout layout;
+  TextScreen last;
+  bool haveModel = false;
+  std::array<Cell, TextScreen::Rows * TextScreen::Cols> drawn{};
+  bool repaintAll = true;
+  bool clearTerminal = false;
+  std::optional<KeyValue> pending;
+  bool hungUp = false;
+  bool ended = false;
+  std::thread::id mainThread = std::this_thread::get_id();
+
+  Impl();
+  void setUpColours();
+  void syncSize();
+  void putCell(int y, int x, const Cell& cell);
+  void paint();
+  void refresh();
+  void service();
+  void checkEnd();
+  KeyValue nextKey();
+  bool skipUnknownSequence();
+  void shutdown(const TextScreen& lastScreen);
+};
+
+CursesTerminal::Impl::Impl() {
+  std::setlocale(LC_ALL, "");
+  unicode = localeIsUtf8();
+  fd = openTerminal();
+  if (fd >= 0) {
+    int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    out = fdopen(fd, "w");
+    in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+    if (!out) close(fd);
+    if (!in && inFd >= 0) close(inFd);
+  }
+  if (out && in) screen = newterm(nullptr, out, in);
+  if (!screen) {
+    if (in) fclose(in);
+    if (out) fclose(out);
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use the terminal (TERM=") + (term ? term : "") + ")");
+  }
+  fd = fileno(in);
+  set_term(screen);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(kEscDelayMs);
+  curs_set(0);
+  setUpColours();
+  syncSize();
+}
+
+void CursesTerminal::Impl::setUpColours() {
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 0x1000000 && tigetflag("RGB") > 0)
+    colours = ColourMode::Direct;
+  else if (COLORS >= 16)
+    colours = ColourMode::Ansi16;
+  else if (COLORS >= 8)
+    colours = ColourMode::Ansi8;
+  if (COLOR_PAIRS < pairsNeeded(colours)) colours = COLORS >= 8 && COLOR_PAIRS >= 64 ? ColourMode::Ansi8 : ColourMode::Mono;
+  if (colours == ColourMode::Mono) return;
+
+  int pcColours = colours == ColourMode::Ansi8 ? 8 : 16;
+  if (colours != ColourMode::Direct && can_change_color()) {
+    for (int pc = 0; pc < pcColours; ++pc) {
+      Rgb c = egaColour(pc);
+      init_color(static_cast<short>(terminalColour(pc, colours)), cursesLevel(c.r), cursesLevel(c.g), cursesLevel(c.b));
+    }
+  }
+  for (int fg = 0; fg < pcColours; ++fg)
+    for (int bg = 0; bg < 8; ++bg) {
+      int pair = pairNumber(fg, bg, colours);
+      if (pair != 0) init_extended_pair(pair, terminalColour(fg, colours), terminalColour(bg, colours));
+    }
+  assume_default_colors(terminalColour(7, colours), terminalColour(0, colours));
+}
+
+// curses learns the size from the terminal itself, not from LINES and COLUMNS left in the
+// environment, and again after every SIGWINCH (our handler, not curses', receives it).
+void CursesTerminal::Impl::syncSize() {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 && (ws.ws_row != LINES || ws.ws_col != COLS))
+    resizeterm(ws.ws_row, ws.ws_col);
+  layout = layoutScreen(LINES, COLS);
+  repaintAll = true;
+  clearTerminal = true;
+}
+
+void CursesTerminal::Impl::putCell(int y, int x, const Cell& cell) {
+  CellLook look = lookOf(cell, colours);
+  attr_t attrs = (look.bold ? A_BOLD : 0) | (look.blink ? A_BLINK : 0);
+  bool reverse = look.reverse;
+  if (unicode) {
+    wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
+    cchar_t cc;
+    int pair = look.pair;
+    setcchar(&cc, text, attrs | (reverse ? A_REVERSE : 0), static_cast<short>(pair), &pair);
+    mvwadd_wch(stdscr, y, x, &cc);
+    return;
+  }
+  NarrowGlyph glyph = narrowGlyph(cell.ch);
+  chtype ch = static_cast<unsigned char>(glyph.ascii);
+  if (glyph.lineDrawing) {
+    ch = NCURSES_ACS(glyph.lineDrawing);
+  } else if (glyph.reverseBlank) {
+    ch = ' ';
+    reverse = !reverse;
+  }
+  mvwaddch(stdscr, y, x, ch | attrs | (reverse ? A_REVERSE : 0) | COLOR_PAIR(look.pair));
+}
+
+void CursesTerminal::Impl::paint() {
+  if (!layout.fits) {
+    werase(stdscr);
+    int len = static_cast<int>(TooSmallMessage.size());
+    mvwaddnstr(stdscr, LINES / 2, std::max(0, (COLS - len) / 2), TooSmallMessage.data(), std::min(len, COLS));
+    repaintAll = true;
+    return;
+  }
+  if (repaintAll) werase(stdscr);  // the margins around the centred screen
+  for (int row = layout.firstRow; row <= layout.lastRow; ++row)
+    for (int col = 1; col <= TextScreen::Cols; ++col) {
+      const Cell& cell = last.cell(row, col);
+      Cell& shown = drawn[(row - 1) * TextScreen::Cols + (col - 1)];
+      if (!repaintAll && shown == cell) continue;
+      putCell(layout.top + row - layout.firstRow, layout.left + col - 1, cell);
+      shown = cell;
+    }
+  repaintAll = false;
+  int row = std::clamp(last.cursorRow(), layout.firstRow, layout.lastRow);
+  wmove(stdscr, layout.top + row - layout.firstRow, layout.left + last.cursorCol() - 1);
+}
+
+void CursesTerminal::Impl::refresh() {
+  if (clearTerminal) {
+    clearok(curscr, TRUE);
+    clearTerminal = false;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+// Bells asked for by other threads and changes of window size, taken on the main thread.
+void CursesTerminal::Impl::service() {
+  TerminalWake::Events events = wake.take();
+  if (events.resized) {
+    syncSize();
+    paint();
+    refresh();
+  }
+  if (events.bell) beep();
+}
+
+void CursesTerminal::Impl::checkEnd() {
+  if (int sig = wake.endSignal()) throw ProgramEnd{128 + sig};
+  if (hungUp) throw ProgramEnd{kHangUpStatus};
+}
+
+KeyValue CursesTerminal::Impl::nextKey() {
+  for (;;) {
+    wint_t wc = 0;
+    int kind = wget_wch(stdscr, &wc);
+    if (kind == ERR) return keys::None;
+    if (kind == OK && wc == 27) {
+      if (skipUnknownSequence()) continue;
+      return keys::Esc;
+    }
+    KeyValue key = decodeKey(kind == KEY_CODE_YES, static_cast<unsigned>(wc));
+    if (!key.empty()) return key;
+  }
+}
+
+// Esc directly followed by "[" or "O" is a sequence of a key the terminal description does not
+// know (curses has waited for it whole): it is dropped rather than seen as Esc and text. Esc
+// followed by anything else is Esc, and the other key comes next.
+bool CursesTerminal::Impl::skipUnknownSequence() {
+  wint_t wc = 0;
+  int kind = wget_wch(stdscr, &wc);
+  if (kind == ERR) return false;
+  if (kind == KEY_CODE_YES) {
+    ungetch(static_cast<int>(wc));
+    return false;
+  }
+  if (wc != '[' && wc != 'O') {
+    unget_wch(static_cast<wchar_t>(wc));
+    return false;
+  }
+  if (wc == 'O') {
+    wget_wch(stdscr, &wc);
+    return true;
+  }
+  for (;;) {
+    kind = wget_wch(stdscr, &wc);
+    if (kind == ERR) return true;
+    if (kind == KEY_CODE_YES) {
+      ungetch(static_cast<int>(wc));
+      return true;
+    }
+    if (wc >= 0x40 && wc <= 0x7E) return true;  // the final byte
+    if (wc < 0x20 || wc > 0x3F) {
+      unget_wch(static_cast<wchar_t>(wc));
+      return true;
+    }
+  }
+}
+
+void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
+  if (ended) return;
+  ended = true;
+  int rows = LINES, cols = COLS;
+  endwin();
+  fflush(out);
+  writeAll(fileno(out), screenReplay(lastScreen, rows, cols, unicode));
+  delscreen(screen);
+  fclose(in);
+  fclose(out);
+  fd = -1;
+  wake.restoreSignals();
+}
+
+CursesTerminal::CursesTerminal() : impl_(std::make_unique<Impl>()) {}
+
+CursesTerminal::~CursesTerminal() {
+  try {
+    impl_->shutdown(TextScreen{});
+  } catch (...) {
+  }
+}
+
+void CursesTerminal::shutdown(const TextScreen& last) { impl_->shutdown(last); }
+
+void CursesTerminal::show(const TextScreen& screen) {
+  Impl& t = *impl_;
+  if (t.ended) return;
+  t.last = screen;
+  t.haveModel = true;
+  t.service();
+  t.paint();
+  t.refresh();
+}
+
+KeyValue CursesTerminal::readKey() {
+  Impl& t = *impl_;
+  if (t.ended) return keys::None;
+  t.checkEnd();
+  t.service();
+  if (t.pending) {
+    KeyValue key = std::move(*t.pending);
+    t.pending.reset();
+    return key;
+  }
+  return t.nextKey();
+}
+
+bool CursesTerminal::waitForKey(double seconds) {
+  Impl& t = *impl_;
+  if (t.ended) return false;
+  using Steady = std::chrono::steady_clock;
+  seconds = std::clamp(seconds, 0.0, 86400.0);
+  Steady::time_point deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    t.checkEnd();
+    t.service();
+    if (t.pending) return true;
+    KeyValue key = t.nextKey();
+    if (!key.empty()) {
+      t.pending = std::move(key);
+      return true;
+    }
+    auto left = deadline - Steady::now();
+    if (left <= Steady::duration::zero()) return false;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd fds[2] = {{t.fd, POLLIN, 0}, {t.wake.fd(), POLLIN, 0}};
+    int n = ppoll(fds, 2, &timeout, nullptr);
+    // A terminal that hung up without a signal reaching us stays readable for ever; treat it as
+    // the hang-up it is instead of spinning.
+    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) t.hungUp = true;
+  }
+}
+
+bool CursesTerminal::enterGraphics() { return false; }
+
+void CursesTerminal::enterText() {
+  impl_->repaintAll = true;
+  impl_->clearTerminal = true;
+}
+
+void CursesTerminal::bell() {
+  Impl& t = *impl_;
+  if (std::this_thread::get_id() == t.mainThread) {
+    if (!t.ended) beep();
+    return;
+  }
+  t.wake.requestBell();
+}
+
+}  // namespace corridor

@@ -1,0 +1,46 @@
+// The real terminal: the 80x25 model drawn through ncursesw, keys decoded from curses' keypad
+// handling, waits that sleep in poll() until a key, a bell request or a signal arrives.
+//
+// The hardware cursor is kept hidden: the program draws its own block cursor where it wants one
+// (the line editor), and a blinking terminal cursor elsewhere would only distract. Where the
+// terminal cannot hide it, it stands at the model's cursor.
+#pragma once
+
+#include <memory>
+
+#include "console/terminal.h"
+
+namespace corridor {
+
+class CursesTerminal : public Terminal {
+ public:
+  // Takes over the controlling terminal (/dev/tty, or standard input and output when there is
+  // none). Throws std::runtime_error when curses cannot use it.
+  CursesTerminal();
+  // Calls shutdown with a blank screen unless that was done.
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  void show(const TextScreen& screen) override;
+  // After SIGHUP, SIGTERM or SIGINT, or once the terminal hung up, these throw
+  // ProgramEnd{128 + signal} so that the program unwinds and the terminal is restored.
+  KeyValue readKey() override;
+  bool waitForKey(double seconds) override;
+  bool enterGraphics() override;  // false: no graphics yet
+  void enterText() override;      // the next show repaints everything
+  // Safe from any thread: another thread only asks, and the main thread rings at its next wait,
+  // poll or show. On the main thread it rings at once.
+  void bell() override;
+
+  // Ends curses and restores the terminal, then writes `last` as plain text on the normal screen
+  // with the cursor where it was, as a program's last screen stayed on a PC. Later calls, and
+  // show and readKey after it, do nothing. Bells may still be asked for (they are dropped).
+  void shutdown(const TextScreen& last);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corridor

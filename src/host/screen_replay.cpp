@@ -1,0 +1,66 @@
+#include "host/screen_replay.h"
+
+#include <algorithm>
+
+#include "host/cp437.h"
+
+namespace corridor {
+
+namespace {
+
+bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+int lastUsedColumn(const TextScreen& screen, int row) {
+  int col = TextScreen::Cols;
+  while (col >= 1 && isBlank(screen.cell(row, col).ch)) --col;
+  return col;
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string screenReplay(const TextScreen& screen, int terminalRows, int terminalCols, bool unicode) {
+  terminalRows = std::max(terminalRows, 1);
+  terminalCols = std::max(terminalCols, 1);
+  std::string out = "\x1b[H\x1b[2J";
+
+  int lastRow = TextScreen::Rows;
+  while (lastRow >= 1 && lastUsedColumn(screen, lastRow) == 0) --lastRow;
+  int firstRow = std::max(1, lastRow - terminalRows + 1);
+
+  for (int row = firstRow; row <= lastRow; ++row) {
+    if (row > firstRow) out += "\r\n";
+    int width = std::min(lastUsedColumn(screen, row), terminalCols);
+    for (int col = 1; col <= width; ++col) {
+      std::uint8_t ch = screen.cell(row, col).ch;
+      if (unicode)
+        appendUtf8(out, cp437ToUnicode(ch));
+      else
+        out.push_back(narrowGlyph(ch).ascii);
+    }
+  }
+
+  int cursorRow = std::clamp(screen.cursorRow() - firstRow + 1, 1, terminalRows);
+  int cursorCol = std::min(screen.cursorCol(), terminalCols);
+  out += "\x1b[" + std::to_string(cursorRow) + ";" + std::to_string(cursorCol) + "H";
+  return out;
+}
+
+}  // namespace corridor

@@ -1,0 +1,71 @@
+// Password hash strings through libsodium: Argon2id with a small memory cost, so checking a
+// password keeps the program within its memory budget.
+#include <sodium.h>
+
+#include <charconv>
+#include <cstring>
+#include <mutex>
+
+#include "users/password_hash.h"
+
+namespace corridor {
+
+namespace {
+
+constexpr unsigned long long OpsLimit = 5;
+constexpr std::size_t MemLimit = 7 * 1024 * 1024;
+// A hash string is only checked when what it asks for is within reason: a file of the shared menu
+// root must not be able to make the program take gigabytes or hours.
+constexpr unsigned long MaxMemoryKiB = 64 * 1024;
+constexpr unsigned long MaxPasses = 32;
+constexpr unsigned long MaxLanes = 8;
+constexpr std::string_view Prefix = "$argon2id$v=19$m=";
+
+bool sodiumReady() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = sodium_init() >= 0; });
+  return ready;
+}
+
+// Reads "NAME=number" at the front of `rest` and moves past it and the character after it.
+bool takeParameter(std::string_view& rest, std::string_view name, char after, unsigned long& value) {
+  if (rest.substr(0, name.size()) != name) return false;
+  rest.remove_prefix(name.size());
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (ec != std::errc{} || end == rest.data() || end == rest.data() + rest.size() || *end != after) return false;
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
+  return true;
+}
+
+// "$argon2id$v=19$m=M,t=T,p=P$salt$hash" with bounded costs.
+bool acceptableHashString(std::string_view h) {
+  if (h.empty() || h.size() >= crypto_pwhash_STRBYTES || h.find('\0') != std::string_view::npos) return false;
+  if (h.substr(0, Prefix.size()) != Prefix) return false;
+  std::string_view rest = h.substr(Prefix.size() - 2);  // from "m="
+  unsigned long m = 0, t = 0, p = 0;
+  if (!takeParameter(rest, "m=", ',', m) || !takeParameter(rest, "t=", ',', t) || !takeParameter(rest, "p=", '$', p))
+    return false;
+  return m <= MaxMemoryKiB && t >= 1 && t <= MaxPasses && p >= 1 && p <= MaxLanes;
+}
+
+}  // namespace
+
+std::string hashPassword(std::string_view password) {
+  if (!sodiumReady()) return {};
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(out, password.data(), password.size(), OpsLimit, MemLimit,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0)
+    return {};  // out of memory: an empty hash, which no entry matches
+  return std::string(out);
+}
+
+bool verifyPassword(std::string_view hashString, std::string_view entry) {
+  if (!sodiumReady() || !acceptableHashString(hashString)) return false;
+  // libsodium reads the hash string as a C string of its own fixed size.
+  char str[crypto_pwhash_STRBYTES] = {};
+  std::memcpy(str, hashString.data(), hashString.size());
+  return crypto_pwhash_str_verify(str, entry.data(), entry.size()) == 0;
+}
+
+}  // namespace corridor

@@ -1,0 +1,264 @@
+// The start command end to end: the real cordo beside a fake menu program (a shell script) that
+// writes a batch in its connection directory and reports where it ended, as the menu does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeScript(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << "#!/bin/sh\n" << text;
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+struct Finished {
+  int status = -1;  // exit status; -1 when it had to be killed or died of a signal
+  std::string out, err;
+};
+
+// A bare menu root, network commands of our own, C: mapped to a scratch tree, and cordo copied
+// beside the fake corridor so that it finds it there.
+class StartCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cordo-start-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    top = fs::canonical(pattern);
+    for (const char* d : {"bin", "root", "net", "c/Work/Src"}) fs::create_directories(top / d);
+    fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "cordo", top / "bin/cordo");
+    writeScript(top / "net/whoami", "echo \"You are user T attached to server S, connection $CORDO_CONNECTION.\"\n");
+    writeScript(top / "net/logout", "echo \"logout on $CORDO_CONNECTION\" > \"$CORDO_ROOT/logged-out\"\necho bye\n");
+    env = {"PATH=/usr/bin:/bin", "HOME=" + top.string(), "CORDO_ROOT=" + (top / "root").string(),
+           "CORDO_NETWORK=" + (top / "net").string(), "CORDO_DRIVE_C=" + (top / "c").string()};
+  }
+  void TearDown() override { fs::remove_all(top); }
+
+  // The fake menu: counts its starts, keeps its environment and start directory per start, and
+  // writes the batch the case gives for that start (BATCH_<n> in printf form) in its connection
+  // directory, then reports that directory.
+  void fakeMenu(const std::vector<std::string>& batches, const std::string& ending = "") {
+    std::string script =
+        "cd \"$CORDO_ROOT\" || exit 9\n"
+        "n=$(cat starts 2>/dev/null || echo 0); n=$((n+1)); echo $n > starts\n"
+        "pwd > start-dir.$n; env > env.$n\n"
+        "mkdir -p \"$CORDO_CONNECTION\" && cd \"$CORDO_CONNECTION\" && rm -f choice.bat CHOICE.BAT\n"
+        "case $n in\n";
+    for (size_t i = 0; i < batches.size(); ++i)
+      script += std::to_string(i + 1) + ") printf '" + batches[i] + "' > " + (i == 0 ? "CHOICE.BAT" : "choice.bat") + " ;;\n";
+    script += "esac\n" + (ending.empty() ? "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n" : ending);
+    writeScript(top / "bin/corridor", script);
+  }
+
+  Finished runCordo(std::vector<std::string> args = {}, std::string argv0 = "cordo", const std::string& name = "out") {
+    std::string program = (top / "bin/cordo").string();
+    std::string outFile = (top / name).string(), errFile = (top / (name + ".err")).string();
+    std::vector<char*> argv{argv0.data()}, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    Finished done;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return done;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "cordo did not end";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
+    done.out = readFile(outFile);
+    done.err = readFile(errFile);
+    return done;
+  }
+
+  std::string root() const { return (top / "root").string(); }
+  std::string starts() const { return readFile(top / "root/starts"); }
+
+  fs::path top;
+  std::vector<std::string> env;
+};
+
+const std::string kLeave = "@echo off\\r\\ncls\\r\\necho Type [Cordo] to return to the menu\\r\\ncd ..\\r\\nf:";
+
+TEST_F(StartCommand, RunsTheBatchAndCordoStartsTheMenuAgain) {
+  fakeMenu({"@echo off\\r\\ncd ..\\r\\nC:\\r\\ncd\\\\WORK\\\\SRC\\r\\nfalse\\r\\npwd > ran-here\\r\\nenv > batch-env\\r\\n"
+            "pause\\r\\ncls\\r\\ncordo\\r\\n",
+            kLeave});
+  Finished done = runCordo();
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err, "");
+  EXPECT_EQ(starts(), "2\n");
+  EXPECT_EQ(readFile(top / "c/Work/Src/ran-here"), (top / "c/Work/Src").string() + "\n");
+  EXPECT_NE(done.out.find("Press any key to continue . . ."), std::string::npos);
+  EXPECT_NE(done.out.find("\x1b[H\x1b[2JType [Cordo] to return to the menu\n"), std::string::npos);
+  // The second start is in the menu root again, whatever the batch changed to.
+  EXPECT_EQ(readFile(top / "root/start-dir.2"), root() + "\n");
+
+  std::string menuEnv = readFile(top / "root/env.1"), batchEnv = readFile(top / "c/Work/Src/batch-env");
+  for (const std::string& e : {menuEnv, batchEnv}) {
+    EXPECT_NE(e.find("\nCORDO_CONNECTION=1\n"), std::string::npos) << e;
+    EXPECT_NE(e.find("\nCORDO_ROOT=" + root() + "\n"), std::string::npos) << e;
+    EXPECT_NE(e.find("\nCORDO_NETWORK=" + (top / "net").string() + "\n"), std::string::npos) << e;
+    EXPECT_NE(e.find("\nPATH=" + (top / "net").string() + ":/usr/bin:/bin\n"), std::string::npos) << e;
+  }
+  EXPECT_NE(menuEnv.find("\nCORDO_REPORT_FD="), std::string::npos);
+  EXPECT_EQ(batchEnv.find("CORDO_REPORT_FD="), std::string::npos);
+}
+
+TEST_F(StartCommand, LogoutRunsTheNetworkLogoutAndEnds) {
+  fakeMenu({"@echo off\\r\\ncls\\r\\nlogout"});
+  Finished done = runCordo();
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(readFile(top / "root/logged-out"), "logout on 1\n");
+  EXPECT_NE(done.out.find("bye\n"), std::string::npos);
+  EXPECT_EQ(starts(), "1\n");
+}
+
+TEST_F(StartCommand, NotLoggedInBatchInTheMenuRootEndsTheSession) {
+  fakeMenu({}, "cd \"$CORDO_ROOT\"\n"
+               "printf '@echo off\\r\\ncls\\r\\necho Corridor 1.0 can only run while a user is logged in.\\r\\ncd\\\\\\r\\n' > choice.bat\n"
+               "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n");
+  Finished done = runCordo();
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(done.out.find("Corridor 1.0 can only run while a user is logged in.\n"), std::string::npos) << done.out;
+}
+
+TEST_F(StartCommand, HowTheMenuProgramEndedDecidesTheStatus) {
+  struct Case {
+    const char* ending;
+    int status;
+    const char* message;  // in the one line on standard error
+  };
+  const Case cases[] = {
+      {"printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"; rm -f CHOICE.BAT\n", 0, ""},
+      {"exit 3\n", 1, "ended with status 3 without saying where it ended"},
+      {"kill -9 $$\n", 1, "was ended by signal 9"},
+      {"printf '/half-written' >&\"$CORDO_REPORT_FD\"\n", 1, "ended with status 0"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.ending);
+    fs::remove(top / "root/starts");
+    fakeMenu({"@echo off\\r\\necho batch ran\\r\\n"}, k.ending);
+    Finished done = runCordo();
+    EXPECT_EQ(done.status, k.status);
+    EXPECT_EQ(done.out.find("batch ran"), std::string::npos);
+    if (*k.message) {
+      EXPECT_NE(done.err.find(k.message), std::string::npos) << done.err;
+      EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+    } else {
+      EXPECT_EQ(done.err, "");
+    }
+  }
+}
+
+TEST_F(StartCommand, LoginShellInvocationsRunTheMenu) {
+  fakeMenu({kLeave});
+  struct Case {
+    std::vector<std::string> args;
+    std::string argv0;
+  };
+  const Case cases[] = {
+      {{}, "-cordo"},
+      {{"-l"}, "cordo"},
+      {{"--login"}, "cordo"},
+      {{"-c", "touch not-run"}, "cordo"},
+      {{"-l", "-c", "touch not-run"}, "cordo"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.argv0 + " " + (k.args.empty() ? "" : k.args[0]));
+    fs::remove(top / "root/starts");
+    Finished done = runCordo(k.args, k.argv0);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(starts(), "1\n");
+    EXPECT_NE(done.out.find("Type [Cordo] to return to the menu"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(top / "bin/not-run"));
+  EXPECT_FALSE(fs::exists(top / "root/not-run"));
+}
+
+TEST_F(StartCommand, ArgumentsAndSettingsItCannotUse) {
+  fakeMenu({kLeave});
+  Finished help = runCordo({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* name : {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_DRIVE_C", "-c COMMAND"})
+    EXPECT_NE(help.out.find(name), std::string::npos) << name;
+
+  for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"menu"}, {"-c"}}) {
+    Finished usage = runCordo(args);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("usage: cordo"), std::string::npos);
+    EXPECT_EQ(usage.err.find('\n'), usage.err.size() - 1) << usage.err;
+  }
+  EXPECT_FALSE(fs::exists(top / "root/starts"));
+
+  // A bad drive or network setting is named and its default used; the session runs.
+  env.push_back("CORDO_DRIVE_D=" + (top / "nowhere").string());
+  env[3] = "CORDO_NETWORK=" + (top / "root/starts-not-a-dir").string();
+  std::ofstream(top / "root/starts-not-a-dir") << "x";
+  fs::create_directories(top / "bin/network");
+  Finished warned = runCordo();
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_NE(warned.err.find("CORDO_DRIVE_D: " + (top / "nowhere").string() + " is not a directory"), std::string::npos) << warned.err;
+  EXPECT_NE(warned.err.find("CORDO_NETWORK: "), std::string::npos) << warned.err;
+  EXPECT_NE(readFile(top / "root/env.1").find("CORDO_NETWORK=" + (top / "bin/network").string() + "\n"), std::string::npos);
+
+  // A menu root that does not exist stops cordo before anything starts.
+  env[2] = "CORDO_ROOT=" + (top / "no-root").string();
+  Finished missing = runCordo();
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find((top / "no-root").string()), std::string::npos);
+  EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << missing.err;
+}
+
+TEST_F(StartCommand, SessionsRunningTogetherHoldDifferentConnections) {
+  // The first session's menu waits (boundedly) until the second session's menu has started.
+  writeScript(top / "bin/corridor",
+              "cd \"$CORDO_ROOT\"; echo \"$CORDO_CONNECTION\" >> connections\n"
+              "if [ \"$CORDO_CONNECTION\" = 1 ]; then i=0; while [ $i -lt 500 ] && [ ! -e second ]; do sleep 0.02; i=$((i+1)); done\n"
+              "else touch second; fi\n"
+              "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n");
+  std::thread first([&] { EXPECT_EQ(runCordo().status, 0); });
+  // Wait for the first session to hold its number before starting the second.
+  for (int i = 0; i < 1000 && readFile(top / "root/connections").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(readFile(top / "root/connections"), "1\n");
+  Finished second = runCordo({}, "cordo", "out2");
+  EXPECT_EQ(second.status, 0) << second.err;
+  first.join();
+  EXPECT_EQ(readFile(top / "root/connections"), "1\n2\n");
+}
+
+}  // namespace

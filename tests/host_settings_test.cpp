@@ -1,0 +1,96 @@
+#include "host/host_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace corridor {
+namespace {
+
+struct Read {
+  HostSettings settings;
+  std::string errors;
+};
+
+Read readFrom(const std::map<std::string, std::string>& env) {
+  std::ostringstream err;
+  HostSettings s = readHostSettings(
+      [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+      },
+      err);
+  return {s, err.str()};
+}
+
+TEST(HostSettings, DefaultsWhenNothingIsSet) {
+  Read r = readFrom({});
+  EXPECT_EQ(r.settings.graphics, GraphicsMode::Auto);
+  EXPECT_EQ(r.settings.audio, AudioMode::Auto);
+  EXPECT_EQ(r.settings.pace, 60);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(readFrom({{"CORDO_GRAPHICS", ""}, {"CORDO_AUDIO", ""}, {"CORDO_PACE", ""}}).errors, "");
+}
+
+TEST(HostSettings, ReadsEveryValidValue) {
+  struct Case {
+    std::string graphics, audio, pace;
+    GraphicsMode g;
+    std::string dir;
+    AudioMode a;
+    std::string file;
+    double p;
+  } cases[] = {
+      {"auto", "auto", "60", GraphicsMode::Auto, "", AudioMode::Auto, "", 60},
+      {"kitty", "alsa", "18.2", GraphicsMode::Kitty, "", AudioMode::Alsa, "", 18.2},
+      {"sixel", "bell", "1000", GraphicsMode::Sixel, "", AudioMode::Bell, "", 1000},
+      {"symbols", "none", "0.5", GraphicsMode::Symbols, "", AudioMode::None, "", 0.5},
+      {"none", "wav:/tmp/out.wav", "30", GraphicsMode::None, "", AudioMode::Wav, "/tmp/out.wav", 30},
+      {"record:/tmp/frames", "wav:a:b.wav", "1e2", GraphicsMode::Record, "/tmp/frames", AudioMode::Wav, "a:b.wav", 100},
+  };
+  for (const Case& c : cases) {
+    Read r = readFrom({{"CORDO_GRAPHICS", c.graphics}, {"CORDO_AUDIO", c.audio}, {"CORDO_PACE", c.pace}});
+    SCOPED_TRACE(c.graphics + " " + c.audio + " " + c.pace);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.settings.graphics, c.g);
+    EXPECT_EQ(r.settings.recordDir, c.dir);
+    EXPECT_EQ(r.settings.audio, c.a);
+    EXPECT_EQ(r.settings.wavFile, c.file);
+    EXPECT_DOUBLE_EQ(r.settings.pace, c.p);
+  }
+}
+
+TEST(HostSettings, BadValueIsNamedOnOneLineAndTheDefaultUsed) {
+  struct Case {
+    std::string name, value;
+  } cases[] = {
+      {"CORDO_GRAPHICS", "kity"},  {"CORDO_GRAPHICS", "record:"}, {"CORDO_GRAPHICS", "record"},
+      {"CORDO_GRAPHICS", " auto"}, {"CORDO_AUDIO", "pulse"},      {"CORDO_AUDIO", "wav:"},
+      {"CORDO_AUDIO", "wav"},      {"CORDO_PACE", "0"},           {"CORDO_PACE", "-5"},
+      {"CORDO_PACE", "fast"},      {"CORDO_PACE", "60x"},         {"CORDO_PACE", "inf"},
+      {"CORDO_PACE", "nan"},       {"CORDO_PACE", " 60"},
+  };
+  for (const Case& c : cases) {
+    Read r = readFrom({{c.name, c.value}});
+    SCOPED_TRACE(c.name + "=" + c.value);
+    EXPECT_EQ(r.settings.graphics, GraphicsMode::Auto);
+    EXPECT_EQ(r.settings.audio, AudioMode::Auto);
+    EXPECT_EQ(r.settings.pace, 60);
+    EXPECT_NE(r.errors.find(c.name + "=" + c.value), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
+  }
+}
+
+TEST(HostSettings, OneBadValueLeavesTheOthersAlone) {
+  Read r = readFrom({{"CORDO_GRAPHICS", "sixel"}, {"CORDO_AUDIO", "loud"}, {"CORDO_PACE", "25"}});
+  EXPECT_EQ(r.settings.graphics, GraphicsMode::Sixel);
+  EXPECT_EQ(r.settings.audio, AudioMode::Auto);
+  EXPECT_EQ(r.settings.pace, 25);
+  EXPECT_NE(r.errors.find("CORDO_AUDIO=loud"), std::string::npos);
+  EXPECT_EQ(r.errors.find("CORDO_GRAPHICS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corridor

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scripted_console.h"
+#include "session/main_screen.h"
+
+namespace corridor {
+namespace {
+
+using testing::Outcome;
+using testing::ScriptedConsole;
+
+// Every colour of the scheme different, so that a region drawn in the wrong pair shows.
+const ColourScheme Scheme{{11, 12, 13, 1, 14, 2}};
+constexpr int Text = 11, Items = 12, Borders = 13, Back = 1, SelText = 14, SelBack = 2;
+
+int slotRow(int i) { return 5 + i - 13 * ((i - 1) / 13); }
+int barColumn(int i) { return 8 + 40 * ((i - 1) / 13); }
+
+class MainScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.owner = "ALICE";
+    s.server = "ACCT1";
+    s.connection = 7;
+    s.colours = Scheme;
+  }
+  // Slots in use, named by their letters; each gets a description of its own.
+  void use(const std::string& letters) {
+    for (auto& m : s.slots) m = MenuItem{};
+    for (char c : letters) s.slot(c - 64) = {std::string("Item ") + c, "", "true"};
+  }
+  void expectColours(int row, int col, int width, int fg, int bg, const std::string& what) {
+    for (int c = col; c < col + width; ++c) {
+      EXPECT_EQ(t.cell(row, c).fg, fg) << what << " at " << row << "," << c;
+      EXPECT_EQ(t.cell(row, c).bg, bg) << what << " at " << row << "," << c;
+    }
+  }
+  int barCells() {
+    int n = 0;
+    for (int r = 6; r <= 18; ++r)
+      for (int c = 1; c <= 80; ++c) n += t.cell(r, c).fg == SelText && t.cell(r, c).bg == SelBack;
+    return n;
+  }
+
+  ScriptedConsole t;
+  MenuSession s;
+};
+
+const std::string V = "\xBA";
+std::string frame(char left, char right) { return left + std::string(78, '\xCD') + right; }
+
+TEST_F(MainScreenTest, PaintsEveryRegionInItsColours) {
+  use("AN");
+  s.slot(1).description = "List";
+  s.slot(14).description = "Network";
+  // Whatever was on the screen before is painted over.
+  for (int r = 1; r <= 25; ++r) t.con.writeAt(r, 1, std::string(80, '.'));
+  drawMainScreen(t.con, s);
+
+  EXPECT_EQ(t.row(1), std::string(29, ' ') + "Quillmark Corridor 1.0" + std::string(29, ' '));
+  expectColours(1, 1, 80, Text, Back, "title");
+
+  EXPECT_EQ(t.row(2), frame('\xC9', '\xBB'));
+  EXPECT_EQ(t.row(3), V + " ACCT1/ALICE, connection 7" + std::string(13 + 28, ' ') + "31/12/1993 " + V);
+  EXPECT_EQ(t.row(4), frame('\xC8', '\xBC'));
+  EXPECT_EQ(t.row(20), frame('\xC9', '\xBB'));
+  EXPECT_EQ(t.row(23), frame('\xC8', '\xBC'));
+  for (int r : {2, 4, 20, 23}) expectColours(r, 1, 80, Borders, Back, "frame");
+  for (int r : {3, 21, 22}) {
+    expectColours(r, 1, 1, Borders, Back, "frame side");
+    expectColours(r, 80, 1, Borders, Back, "frame side");
+  }
+  expectColours(3, 2, 78, Text, Back, "status and date");
+  for (int r : {5, 19, 24, 25}) {
+    EXPECT_EQ(t.row(r), std::string(80, ' ')) << r;
+    expectColours(r, 1, 80, Borders, Back, "blank row");
+  }
+
+  // Slot A carries the bar; N shows its description with the blanks up to column 80.
+  EXPECT_EQ(t.row(6), "  [A]   List" + std::string(28, ' ') + "  [N]   Network" + std::string(25, ' '));
+  EXPECT_EQ(t.row(7), "  [B]   " + std::string(32, ' ') + "  [O]   " + std::string(32, ' '));
+  EXPECT_EQ(t.row(18), "  [M]   " + std::string(32, ' ') + "  [Z]   " + std::string(32, ' '));
+  for (int r = 6; r <= 18; ++r) {
+    for (int c : {1, 2, 3, 5, 6, 7, 41, 42, 43, 45, 46, 47, 48}) expectColours(r, c, 1, Text, Back, "brackets");
+    expectColours(r, 4, 1, Items, Back, "left letter");
+    expectColours(r, 44, 1, Items, Back, "right letter");
+  }
+  expectColours(7, 9, 32, Items, Back, "left description");
+  expectColours(6, 49, 32, Items, Back, "right description");
+  expectColours(6, 8, 6, SelText, SelBack, "bar");
+  expectColours(6, 14, 27, Text, Back, "after the bar");
+  EXPECT_EQ(s.barText, "List");
+
+  EXPECT_EQ(t.row(21), V + "      [F1]       [F2]        [F3]         [F4]       [F7]        [F10]        " + V);
+  EXPECT_EQ(t.row(22), V + "      Info       Edit       Memory        Swap       Exit        Logout       " + V);
+  expectColours(21, 2, 78, Text, Back, "function-key bar");
+  expectColours(22, 2, 78, Text, Back, "function-key bar");
+}
+
+TEST_F(MainScreenTest, F7IsExitOnTheMainMenuAndPreviousInASubMenu) {
+  use("A");
+  for (auto [path, label] : {std::pair{"MNU", "  Exit        "}, {"B", "Previous      "}, {"BCD", "Previous      "}}) {
+    s.path = path;
+    drawMainScreen(t.con, s);
+    EXPECT_EQ(t.row(22, 53, 14), label) << path;
+    EXPECT_EQ(t.row(21, 55, 12), "[F7]        ");
+  }
+}
+
+TEST_F(MainScreenTest, TheDateIsShownDayFirst) {
+  use("A");
+  t.clock.date = {2024, 3, 7};
+  drawMainScreen(t.con, s);
+  EXPECT_EQ(t.row(3, 69, 12), "07/03/2024 " + V);
+}
+
+TEST_F(MainScreenTest, AnOverlongStatusIsCutAndLeavesDateAndFrameInPlace) {
+  use("A");
+  s.server = "AVERYLONGSERVERNAME";
+  s.owner = "ABCDEFGH";
+  s.connection = 250;
+  drawMainScreen(t.con, s);
+  EXPECT_EQ(t.row(3), V + " AVERYLONGSERVERNAME/ABCDEFGH, connecti" + std::string(28, ' ') + "31/12/1993 " + V);
+  EXPECT_EQ(t.row(4), frame('\xC8', '\xBC'));
+}
+
+TEST_F(MainScreenTest, AFullLengthDescriptionFillsTheBar) {
+  use("ABZ");
+  const std::string thirty(30, 'x');
+  s.slot(2).description = thirty;
+  s.slot(26).description = std::string(30, 'z');
+  drawMainScreen(t.con, s);
+  s.highlight = 1;
+  moveHighlight(t.con, s, HighlightKind::Down);
+  ASSERT_EQ(s.highlight, 2);
+  EXPECT_EQ(t.row(7, 8, 33), " " + thirty + "  ");
+  expectColours(7, 8, 32, SelText, SelBack, "bar");
+  expectColours(7, 40, 1, Text, Back, "blank after the bar");
+
+  s.moveBy = 24;
+  moveHighlight(t.con, s, HighlightKind::Other);
+  ASSERT_EQ(s.highlight, 26);
+  expectColours(18, 48, 32, SelText, SelBack, "right bar");
+  expectColours(18, 80, 1, Text, Back, "blank after the right bar");
+  // The left bar went back to the item colours.
+  expectColours(7, 8, 32, Items, Back, "old bar");
+  EXPECT_EQ(t.row(7, 9, 30), thirty);
+}
+
+TEST_F(MainScreenTest, AHandEditedOverlongDescriptionStaysInItsColumn) {
+  use("AN");
+  s.slot(1).description = std::string(50, 'L');
+  s.slot(14).description = std::string(50, 'R');
+  drawMainScreen(t.con, s);
+  EXPECT_EQ(t.row(6), "  [A]   " + std::string(30, 'L') + "  " + "  [N]   " + std::string(30, 'R') + "  ");
+  EXPECT_EQ(t.row(7, 1, 8), "  [B]   ");
+}
+
+// The highlight rules, case by case: slots in use, list mode, start, kind and distance.
+TEST_F(MainScreenTest, MoveHighlightFollowsTheRules) {
+  using K = HighlightKind;
+  struct Case {
+    std::string used;
+    ListMode mode;
+    int start;
+    K kind;
+    int moveBy;
+    int expected;
+    const char* what;
+  } cases[] = {
+      {"ABC", ListMode::Normal, 1, K::Up, 0, 3, "up from A wraps to the column's last used"},
+      {"ABC", ListMode::Normal, 3, K::Down, 0, 1, "down from the last used wraps to A"},
+      {"ACE", ListMode::Normal, 5, K::Up, 0, 3, "up skips a free slot"},
+      {"NZ", ListMode::Normal, 14, K::Up, 0, 26, "up from N wraps to Z"},
+      {"NX", ListMode::Normal, 14, K::Up, 0, 24, "up from N, Z free, searches upwards"},
+      {"NZ", ListMode::Normal, 26, K::Down, 0, 14, "down from Z wraps to N"},
+      {"NOZ", ListMode::Normal, 15, K::Down, 0, 26, "down skips free slots within the column"},
+      {"Z", ListMode::Normal, 26, K::Down, 0, 26, "a wrapped search goes on in single steps over the list"},
+      {"ABCR", ListMode::Normal, 3, K::Column, 0, 18, "right onto a free slot searches towards Z"},
+      {"ABCN", ListMode::Normal, 3, K::Column, 0, 14, "nothing after P: back upwards from Z"},
+      {"ABC", ListMode::Normal, 3, K::Column, 0, 3, "nothing in the right column: back to C"},
+      {"BP", ListMode::Normal, 16, K::Column, 0, 2, "left onto a free slot searches towards A"},
+      {"ABCDE", ListMode::Normal, 2, K::PageDown, 11, 5, "page down onto a free M lands on E"},
+      {"BC", ListMode::Normal, 3, K::Other, -2, 2, "home onto a free A turns back at A"},
+      {"AB", ListMode::Normal, 1, K::Other, 25, 2, "end onto a free Z turns back at Z"},
+      {"AM", ListMode::Normal, 5, K::Other, 0, 13, "distance 0 on a free slot searches downwards"},
+      {"AD", ListMode::Normal, 1, K::Other, 2, 4, "a free target searches on downwards"},
+      {"AD", ListMode::Normal, 4, K::Other, -2, 1, "a free target searches on upwards"},
+      {"", ListMode::Editing, 1, K::Down, 0, 2, "editing stops on free slots"},
+      {"", ListMode::Editing, 13, K::Down, 0, 1, "editing wraps within the column"},
+      {"A", ListMode::Editing, 1, K::Column, 0, 14, "editing: the other column even when free"},
+      {"", ListMode::Restoring, 5, K::Other, 0, 5, "restoring stops on the target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s = MenuSession{};
+    SetUp();
+    use(c.used);
+    s.listMode = c.mode;
+    s.highlight = c.start;
+    drawMainScreen(t.con, s);
+    s.highlight = c.start;
+    s.moveBy = c.moveBy;
+    moveHighlight(t.con, s, c.kind);
+    EXPECT_EQ(s.highlight, c.expected);
+    const int h = s.highlight;
+    std::string bar = !s.slot(h).isFree()            ? s.slot(h).description
+                      : c.mode == ListMode::Editing ? std::string(31, ' ')
+                                                    : std::string();
+    EXPECT_EQ(s.barText, bar);
+    const int width = static_cast<int>(s.barText.size()) + 2;
+    expectColours(slotRow(h), barColumn(h), width, SelText, SelBack, "bar");
+    EXPECT_EQ(barCells(), width) << "exactly one bar";
+  }
+}
+
+TEST_F(MainScreenTest, AnEmptyMenuInNormalModeShowsNoBar) {
+  use("");
+  s.highlight = 9;
+  drawMainScreen(t.con, s);
+  EXPECT_EQ(s.highlight, 1);
+  EXPECT_EQ(barCells(), 0);
+  for (HighlightKind k : {HighlightKind::Up, HighlightKind::Down, HighlightKind::Column, HighlightKind::PageDown}) {
+    moveHighlight(t.con, s, k);
+    EXPECT_EQ(s.highlight, 1);
+    EXPECT_EQ(barCells(), 0);
+  }
+}
+
+TEST_F(MainScreenTest, AnEmptyMenuInEditingModeLetsTheBarOverEverySlot) {
+  use("");
+  s.listMode = ListMode::Editing;
+  drawMainScreen(t.con, s);
+  std::set<int> seen{s.highlight};
+  auto step = [&](HighlightKind k) {
+    moveHighlight(t.con, s, k);
+    seen.insert(s.highlight);
+    EXPECT_EQ(s.barText, std::string(31, ' '));
+    EXPECT_EQ(barCells(), 33) << "one bar of full width on " << s.highlight;
+  };
+  for (int i = 0; i < 12; ++i) step(HighlightKind::Down);
+  step(HighlightKind::Column);
+  for (int i = 0; i < 12; ++i) step(HighlightKind::Down);
+  EXPECT_EQ(seen.size(), 26u);
+}
+
+class ShowAboutTest : public MainScreenTest {
+ protected:
+  void SetUp() override {
+    MainScreenTest::SetUp();
+    use("ABC");
+    drawMainScreen(t.con, s);
+    for (int n = 1; n <= 10; ++n) {
+      t.con.setFunctionKeyAction(n, [] {});
+      t.con.enableFunctionKey(n);
+    }
+  }
+  void expectBox(int fg, int bg) {
+    EXPECT_EQ(t.row(6, 20, 41), "\xC9" + std::string(39, '\xCD') + "\xBB");
+    for (int r = 7; r <= 15; ++r) {
+      std::string inner = r == 8 ? "        Quillmark Corridor 1.0         " : std::string(39, ' ');
+      EXPECT_EQ(t.row(r, 20, 41), V + inner + V) << r;
+    }
+    EXPECT_EQ(t.row(16, 20, 41), "\xC8" + std::string(39, '\xCD') + "\xBC");
+    for (int r = 6; r <= 16; ++r) expectColours(r, 20, 41, fg, bg, "box");
+    EXPECT_EQ(t.row(17), "  [L]   " + std::string(32, ' ') + "  [Y]   " + std::string(32, ' ')) << "below the box";
+  }
+};
+
+TEST_F(ShowAboutTest, AKeyClosesTheBoxAndIsConsumed) {
+  t.term.key("a", 5);
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
+  expectBox(7, 0);
+  EXPECT_TRUE(t.term.exhausted());
+  EXPECT_EQ(t.con.pollKey(), keys::None);
+  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(t.con.functionKeyEnabled(n)) << n;
+  for (int n : {5, 6, 8, 9}) EXPECT_TRUE(t.con.functionKeyEnabled(n)) << n;
+}
+
+TEST_F(ShowAboutTest, ADisabledFunctionKeyIsJustAKeyThatClosesIt) {
+  bool ran = false;
+  t.con.setFunctionKeyAction(2, [&] { ran = true; });
+  t.term.key(keys::function(2), 5);
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(ShowAboutTest, AMinuteWithoutAKeyStartsTheTextSaverAndGoesBackToTheMenu) {
+  t.term.key("a", 59.5);
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned) << "a key just inside the minute";
+
+  t.term.pause(62).key("a");
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::MainLoopTop);
+  EXPECT_TRUE(t.term.exhausted()) << "the key that ended the saver is consumed";
+  // The main screen is back and the box is gone.
+  EXPECT_EQ(t.row(8), "  [C]   Item C" + std::string(26, ' ') + "  [P]   " + std::string(32, ' '));
+  EXPECT_EQ(t.row(25), std::string(80, ' '));
+}
+
+TEST_F(ShowAboutTest, AfterTheGraphicsSaverTheBoxComesBackInTheMenuColours) {
+  t.term.graphicsAvailable = true;
+  // The first minute runs out at once; the box is drawn again and waits a new minute.
+  t.term.pause(61).key("a", 59);
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
+  EXPECT_TRUE(t.term.exhausted());
+  expectBox(Text, Back);
+  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(t.con.functionKeyEnabled(n)) << n;
+}
+
+}  // namespace
+}  // namespace corridor

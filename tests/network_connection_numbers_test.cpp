@@ -1,0 +1,106 @@
+// Connection numbers: the lowest free one, held for as long as its holder lives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "network/connection_numbers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConnectionNumbers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cordo-conn-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+  network::HeldConnection take() {
+    auto taken = network::takeConnectionNumber(root);
+    EXPECT_EQ(taken.error, "");
+    return taken.held;
+  }
+  std::string root;
+};
+
+TEST_F(ConnectionNumbers, HoldersGetTheLowestFreeNumbers) {
+  auto first = take(), second = take();
+  EXPECT_EQ(first.number, 1);
+  EXPECT_EQ(second.number, 2);
+  EXPECT_TRUE(fs::is_directory(root + "/.connections"));
+  network::releaseConnectionNumber(first);
+  EXPECT_EQ(first.number, 0);
+  auto again = take();
+  EXPECT_EQ(again.number, 1);
+  network::releaseConnectionNumber(again);
+  network::releaseConnectionNumber(second);
+}
+
+// The lock dies with the process that held it, however it ends.
+TEST_F(ConnectionNumbers, ANumberIsFreeAgainWhenItsHolderDies) {
+  int report[2], hold[2];
+  ASSERT_EQ(pipe(report), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // never outlive the test
+    close(report[0]);
+    close(hold[1]);
+    auto taken = network::takeConnectionNumber(root);
+    char number = static_cast<char>(taken.held.number);
+    if (write(report[1], &number, 1) != 1) _exit(2);
+    char c;
+    (void)!read(hold[0], &c, 1);  // until the parent lets go
+    _exit(0);
+  }
+  close(report[1]);
+  close(hold[0]);
+  char childNumber = 0;
+  ASSERT_EQ(read(report[0], &childNumber, 1), 1);
+  EXPECT_EQ(childNumber, 1);
+
+  auto whileAlive = take();
+  EXPECT_EQ(whileAlive.number, 2);
+  network::releaseConnectionNumber(whileAlive);
+
+  close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  auto afterDeath = take();
+  EXPECT_EQ(afterDeath.number, 1);
+  network::releaseConnectionNumber(afterDeath);
+  close(report[0]);
+}
+
+TEST_F(ConnectionNumbers, CommandsStartedBySessionDoNotInheritTheLock) {
+  auto held = take();
+  ASSERT_GE(held.lockFd, 0);
+  EXPECT_TRUE(fcntl(held.lockFd, F_GETFD) & FD_CLOEXEC);
+  network::releaseConnectionNumber(held);
+}
+
+TEST_F(ConnectionNumbers, AllTwoHundredFiftyTakenIsAnError) {
+  std::vector<network::HeldConnection> all;
+  for (int i = 1; i <= 250; ++i) all.push_back(take());
+  EXPECT_EQ(all.back().number, 250);
+  auto none = network::takeConnectionNumber(root);
+  EXPECT_EQ(none.held.number, 0);
+  EXPECT_NE(none.error.find("no free connection number"), std::string::npos);
+  EXPECT_EQ(none.error.find('\n'), std::string::npos);
+  for (auto& h : all) network::releaseConnectionNumber(h);
+}
+
+TEST_F(ConnectionNumbers, AMenuRootWithoutRightsIsAnError) {
+  auto taken = network::takeConnectionNumber(root + "/missing");
+  EXPECT_EQ(taken.held.number, 0);
+  EXPECT_NE(taken.error.find("cannot create"), std::string::npos);
+}
+
+}  // namespace
