@@ -7,6 +7,7 @@
 
 #include "pty_harness.h"
 #include "scripted_console.h"
+#include "wav_reader.h"
 
 namespace corridor {
 namespace {
@@ -23,9 +24,12 @@ class EndToEnd : public ::testing::Test {
     std::filesystem::create_directories(root_ + "/root");
     std::filesystem::create_directories(root_ + "/net");
     write("root/userlist.mnu", "ALICE\r\n");
+    // White text, yellow items, light cyan frames on blue; the bar blue on light grey.
     write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello-from-item~pause"},
                                                     {"Tools", "", "SUB-MENU"},
-                                                    {"Ask", "", "read answer; echo you-said-$answer~pause"}}));
+                                                    {"Ask", "", "read answer; echo you-said-$answer~pause"}},
+                                                   "", false) +
+                                " 15 \r\n 14 \r\n 11 \r\n 1 \r\n 1 \r\n 7 \r\n");
     script("net/whoami", "echo 'You are user ALICE attached to server ACCT1, connection 7.'");
     script("net/logout", "echo logged-out > '" + root_ + "/logged-out'");
   }
@@ -38,11 +42,13 @@ class EndToEnd : public ::testing::Test {
   }
   bool exists(const std::string& rel) { return std::filesystem::exists(root_ + "/" + rel); }
 
-  std::unique_ptr<PtySession> startCordo() {
+  // cordo as a user starts it; `prefix` runs it under another command (faketime).
+  std::unique_ptr<PtySession> startCordo(std::vector<std::string> prefix = {}, std::string audio = "none") {
     PtyOptions o;
-    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", "none"},
+    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", audio},
              {"CORDO_GRAPHICS", "none"}};
-    return std::make_unique<PtySession>(std::vector<std::string>{CORRIDOR_BUILD_DIR "/cordo"}, o);
+    prefix.push_back(CORRIDOR_BUILD_DIR "/cordo");
+    return std::make_unique<PtySession>(prefix, o);
   }
 
   std::string root_;
@@ -54,6 +60,13 @@ TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
   EXPECT_NE(pty->rowText(1).find("Quillmark Corridor 1.0"), std::string::npos);
   EXPECT_NE(pty->rowText(3).find("ACCT1/ALICE, connection 7"), std::string::npos);
   EXPECT_NE(pty->rowText(6).find("[A]   Say hello"), std::string::npos);
+  // In the menu's colours: PC blue is the terminal's colour 4, yellow its 11, light cyan its 14.
+  EXPECT_EQ(pty->cell(1, 1).bg, 4);
+  EXPECT_EQ(pty->cell(1, 30).fg, 15);
+  EXPECT_EQ(pty->cell(2, 1).text, "\u2554");
+  EXPECT_EQ(pty->cell(2, 1).fg, 14);
+  EXPECT_EQ(pty->cell(7, 9).fg, 11);
+  EXPECT_EQ(pty->cell(6, 9).bg, 7) << "the bar on A";
 
   // The clock on row 24 runs.
   std::string clock = pty->rowText(24).substr(71, 8);
@@ -106,6 +119,51 @@ TEST_F(EndToEnd, AHangUpRestoresTheTerminalAndEndsBothPrograms) {
   pty->hangUp();
   EXPECT_TRUE(pty->waitForExit(10).has_value());
   EXPECT_FALSE(exists("root/7/choice.bat"));
+}
+
+// A minute without a key starts the saver (the text-mode one, on a terminal without pixels); any
+// key brings the menu back. The programs' clock runs twenty times fast here.
+TEST_F(EndToEnd, AMinuteWithoutAKeyStartsTheSaverAndAKeyEndsIt) {
+  if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
+  auto pty = startCordo({"faketime", "-f", "+0 x20"});
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  ASSERT_TRUE(pty->waitForText("Monocrome Screensaver", 10)) << pty->output();
+  EXPECT_NE(pty->rowText(1).find("Quillmark Dreamscreens 1.0"), std::string::npos);
+  // "a" would run item A if it reached the menu.
+  pty->sendKeys("a");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(1).find("Quillmark Corridor 1.0") != std::string::npos; }, 5));
+  EXPECT_EQ(pty->rowText(25).find("Monocrome"), std::string::npos);
+  EXPECT_FALSE(exists("root/7/choice.bat")) << "the key that ended the saver did not reach the menu";
+  pty->sendFunctionKey(7);
+  EXPECT_EQ(pty->waitForExit(10), 0);
+}
+
+// The hour chime through the wav sink, with the clock of the programs moved to just before the hour.
+TEST_F(EndToEnd, TheHourChimePlaysItsTuneOnce) {
+  if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
+  const std::string wav = root_ + "/chime.wav";
+  auto pty = startCordo({"faketime", "-f", "@2026-12-22 09:59:57"}, "wav:" + wav);
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  ASSERT_TRUE(pty->waitForText("10:00:01", 8)) << pty->rowText(24);
+  std::vector<testing::Stretch> parts;
+  ASSERT_TRUE(pty->waitUntil([&] {
+    parts = testing::stretches(testing::readWav(wav).samples);
+    return parts.size() >= 16;
+  }, 5));
+  // B G A D D A B G, half notes at tempo 120: 7/8 of a second sounding, 1/8 silent.
+  const double expected[] = {1976, 1568, 1760, 1175, 1175, 1760, 1976, 1568};
+  ASSERT_EQ(parts.size(), 16u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_TRUE(parts[2 * i].sounding);
+    EXPECT_NEAR(parts[2 * i].frequency(), expected[i], 3) << i;
+    EXPECT_NEAR(parts[2 * i].samples, 0.875 * kWavSampleRate, 2) << i;
+    EXPECT_NEAR(parts[2 * i + 1].samples, 0.125 * kWavSampleRate, 2) << i;
+  }
+  // Nothing more is played in the seconds after.
+  ASSERT_TRUE(pty->waitForText("10:00:03", 5));
+  EXPECT_EQ(testing::stretches(testing::readWav(wav).samples).size(), 16u);
+  pty->sendFunctionKey(7);
+  EXPECT_EQ(pty->waitForExit(10), 0);
 }
 
 }  // namespace
