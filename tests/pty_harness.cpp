@@ -364,6 +364,7 @@ std::pair<int, int> PtySession::cursor() {
 
 int PtySession::bells() const { return impl_->bells; }
 const std::string& PtySession::output() const { return impl_->output; }
+int PtySession::pid() const { return impl_->pid; }
 int PtySession::masterFd() const { return impl_->master; }
 
 bool PtySession::waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {

@@ -60,6 +60,7 @@ class PtySession {
   int bells() const;
   const std::string& output() const;  // every byte the child wrote
   int masterFd() const;
+  int pid() const;  // the child's process id, for measuring it
 
   bool waitForText(std::string_view text, double timeoutSeconds = 5);
   bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds = 5);

@@ -95,7 +95,8 @@ struct CursesTerminal::Impl {
 };
 
 CursesTerminal::Impl::Impl() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters here; loading the rest of the locale would slow every restart.
+  std::setlocale(LC_CTYPE, "");
   unicode = localeIsUtf8();
   fd = openTerminal();
   if (fd >= 0) {
@@ -118,6 +119,9 @@ CursesTerminal::Impl::Impl() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Each screen goes out in one write: curses would otherwise flush and look for typeahead line by
+  // line.
+  typeahead(-1);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(kEscDelayMs);

@@ -321,6 +321,14 @@ std::vector<std::string> DosFiles::listFiles(std::string_view pattern) {
 }
 
 bool DosFiles::deleteFiles(std::string_view pattern) {
+  // A plain name needs no look through the directory, which in the menu root holds every user's files.
+  if (pattern.find_first_of("?*") == std::string_view::npos) {
+    std::string path = hostPath(pattern);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(FileError::NotFound);
+    if (::unlink(path.c_str()) != 0) return fail(errorOf(errno));
+    return true;
+  }
   std::string p(pattern);
   for (char& c : p)
     if (c == '\\') c = '/';

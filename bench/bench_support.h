@@ -1,0 +1,94 @@
+// What the benchmarks share: a menu root the size of a real site, the programs run in a
+// pseudo-terminal, and medians.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <string>
+#include <vector>
+
+#include "../tests/pty_harness.h"
+
+namespace corridor::bench {
+
+namespace fs = std::filesystem;
+
+inline std::string crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+inline std::string menuFile(const std::vector<std::array<std::string, 3>>& items, const std::string& title = "") {
+  std::vector<std::string> lines;
+  if (!title.empty()) lines.push_back(title);
+  for (int i = 0; i < 26; ++i)
+    for (int f = 0; f < 3; ++f) lines.push_back(i < static_cast<int>(items.size()) ? items[i][f] : "");
+  for (int c : {7, 7, 7, 0, 0, 7}) lines.push_back(" " + std::to_string(c) + " ");
+  return crlf(lines);
+}
+
+// The login name as the built-in whoami reports it, in capitals and cut to eight.
+inline std::string loginOwner() {
+  const passwd* pw = ::getpwuid(::getuid());
+  std::string n = pw ? pw->pw_name : std::to_string(::getuid());
+  for (char& c : n)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return n.substr(0, 8);
+}
+
+// A menu root of `users` registered users with a menu each, the current login among them.
+class MenuRoot {
+ public:
+  explicit MenuRoot(int users) {
+    dir_ = fs::temp_directory_path() / ("corridor-bench-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::vector<std::string> names;
+    for (int i = 1; i < users; ++i) {
+      char n[16];
+      std::snprintf(n, sizeof n, "U%05d", i);
+      names.push_back(n);
+    }
+    names.push_back(owner());
+    std::sort(names.begin(), names.end());
+    std::ofstream(dir_ / "userlist.mnu", std::ios::binary) << crlf(names);
+    const std::string menu = menuFile({{"Run true", "", "true"}, {"Tools", "", "SUB-MENU"}, {"List", "C:\\tmp", "ls"}});
+    for (const auto& n : names) std::ofstream(dir_ / (n + ".MNU"), std::ios::binary) << menu;
+    std::ofstream(dir_ / (owner() + ".B"), std::ios::binary) << menuFile({{"Inner", "", "true"}, {"Two", "", "true"}}, "Tools");
+  }
+  ~MenuRoot() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string path() const { return dir_.string(); }
+  std::string owner() const { return loginOwner(); }
+  // The state a hand-off leaves: back on sub-menu B, slot 2.
+  void leaveState(int connection) {
+    fs::create_directories(dir_ / std::to_string(connection));
+    std::ofstream(dir_ / std::to_string(connection) / (owner() + ".tmp"), std::ios::binary)
+        << crlf({owner(), "B", " 2 ", " 7 ", " 7 ", " 7 ", " 0 ", " 0 ", " 7 "});
+  }
+
+ private:
+  fs::path dir_;
+};
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+inline const std::string BuildDir = CORRIDOR_BUILD_DIR;
+
+}  // namespace corridor::bench

@@ -1,0 +1,66 @@
+// Start-up to a drawn main screen with a state file to restore, on a menu root of 1,000 users,
+// against dialog --menu to its first screen; and the restart after an item, through cordo.
+#include <cstdio>
+
+#include "bench_support.h"
+
+using namespace corridor::bench;
+using corridor::testing::PtyOptions;
+using corridor::testing::PtySession;
+
+namespace {
+
+constexpr int Runs = 25;
+
+double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, const std::string& text) {
+  auto start = std::chrono::steady_clock::now();
+  PtySession pty(argv, o);
+  if (!pty.waitForText(text, 10)) {
+    std::fprintf(stderr, "startup_bench: %s never showed \"%s\"\n", argv[0].c_str(), text.c_str());
+    std::exit(1);
+  }
+  return secondsSince(start);
+}
+
+}  // namespace
+
+int main() {
+  MenuRoot root(1000);
+  PtyOptions corridor;
+  corridor.workingDir = root.path();
+  corridor.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
+                  {"CORDO_GRAPHICS", "none"}};
+  PtyOptions dialog;
+  const std::vector<std::string> dialogArgv = {"dialog", "--menu", "Main Menu", "20", "60", "10", "A", "Run true",
+                                               "B", "Tools", "C", "List"};
+
+  std::vector<double> ours, theirs;
+  for (int i = 0; i < Runs; ++i) {
+    // Paired and interleaved, so the machine's moods fall on both alike.
+    root.leaveState(1);
+    ours.push_back(timeToText({BuildDir + "/corridor"}, corridor, "Tools:  Your Selection?"));
+    theirs.push_back(timeToText(dialogArgv, dialog, "Run true"));
+  }
+
+  // A restart after an item: from the key that picks it to the menu drawn again.
+  PtyOptions cordo;
+  cordo.env = {{"CORDO_ROOT", root.path()}, {"CORDO_AUDIO", "none"}, {"CORDO_GRAPHICS", "none"}};
+  PtySession session({BuildDir + "/cordo"}, cordo);
+  std::vector<double> restarts;
+  if (!session.waitForText("Main Menu:  Your Selection?", 10)) return 1;
+  for (int i = 0; i < Runs; ++i) {
+    session.pump(50);
+    auto start = std::chrono::steady_clock::now();
+    session.sendKeys("a");
+    session.waitUntil([&] { return session.rowText(24).find("Your Selection?") == std::string::npos; }, 5);
+    if (!session.waitForText("Main Menu:  Your Selection?", 10)) return 1;
+    restarts.push_back(secondsSince(start));
+  }
+
+  const double a = median(ours), b = median(theirs);
+  std::printf("start-up to the main screen, 1,000 users, state restored: %.1f ms (median of %d)\n", a * 1e3, Runs);
+  std::printf("dialog --menu to its first screen (baseline):              %.1f ms\n", b * 1e3);
+  std::printf("ratio corridor/dialog: %.2f (budget: at most 1.00)\n", a / b);
+  std::printf("restart after an item through cordo: %.1f ms (median of %d)\n", median(restarts) * 1e3, Runs);
+  return 0;
+}
