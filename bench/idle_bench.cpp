@@ -63,7 +63,7 @@ int main() {
   MenuRoot root(1000);
   PtyOptions o;
   o.workingDir = root.path();
-  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
+  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "auto"},
            {"CORDO_GRAPHICS", "none"}};
   PtySession menu({BuildDir + "/corridor"}, o);
   if (!menu.waitForText("Your Selection?", 10)) return 1;

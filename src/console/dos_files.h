@@ -75,6 +75,7 @@ class DosFiles {
 
  private:
   struct OpenFile;
+  std::string patternDirectory(std::string_view pattern, std::string& leaf) const;
   std::unique_ptr<OpenFile> file_;
   FileError error_ = FileError::None;
   bool fail(FileError e) {

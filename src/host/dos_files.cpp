@@ -299,13 +299,19 @@ bool DosFiles::writeFileNumber(int n) {
   return writeFileLine(s + " ");
 }
 
-std::vector<std::string> DosFiles::listFiles(std::string_view pattern) {
+// The host directory of a pattern's directory part, and its last part.
+std::string DosFiles::patternDirectory(std::string_view pattern, std::string& leaf) const {
   std::string p(pattern);
   for (char& c : p)
     if (c == '\\') c = '/';
-  std::string dirPart, leaf;
+  std::string dirPart;
   splitLast(p, dirPart, leaf);
-  std::string dir = dirPart.empty() ? "." : hostPath(dirPart);
+  return dirPart.empty() ? "." : hostPath(dirPart);
+}
+
+std::vector<std::string> DosFiles::listFiles(std::string_view pattern) {
+  std::string leaf;
+  std::string dir = patternDirectory(pattern, leaf);
   std::vector<std::string> names;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return names;
@@ -329,12 +335,8 @@ bool DosFiles::deleteFiles(std::string_view pattern) {
     if (::unlink(path.c_str()) != 0) return fail(errorOf(errno));
     return true;
   }
-  std::string p(pattern);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  std::string dirPart, leaf;
-  splitLast(p, dirPart, leaf);
-  std::string dir = dirPart.empty() ? "." : hostPath(dirPart);
+  std::string leaf;
+  std::string dir = patternDirectory(pattern, leaf);
   auto names = listFiles(pattern);
   if (names.empty()) return fail(FileError::NotFound);
   bool all = true;

@@ -1,6 +1,8 @@
 // The choice of sink for the CORDO_AUDIO mode, and the two sinks that make no tone of their own.
 #include "host/sound_sinks.h"
 
+#include <mutex>
+
 #include "host/sink_support.h"
 
 namespace corridor {
@@ -48,6 +50,35 @@ class SilentSink : public SoundSink {
   StoppableSleep sleep_;
 };
 
+// "auto" opens the device only when the first sound is due: most runs of the menu play none, and
+// opening ALSA would otherwise cost every restart after an item its few milliseconds.
+class FirstSoundSink : public SoundSink {
+ public:
+  explicit FirstSoundSink(std::function<void()> ringBell) : ringBell_(std::move(ringBell)) {}
+  void play(const Note& note) override { chosen().play(note); }
+  void beep() override { chosen().beep(); }
+  void stop() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    if (sink_) sink_->stop();
+  }
+
+ private:
+  SoundSink& chosen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!sink_) {
+      sink_ = openAlsaSink();
+      if (!sink_) sink_ = makeBellSink(ringBell_);
+      if (stopped_) sink_->stop();
+    }
+    return *sink_;
+  }
+  std::function<void()> ringBell_;
+  std::mutex mutex_;
+  std::unique_ptr<SoundSink> sink_;
+  bool stopped_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<SoundSink> makeBellSink(std::function<void()> ringBell) {
@@ -71,8 +102,7 @@ std::unique_ptr<SoundSink> makeSoundSink(const std::string& mode, const std::str
     return makeBellSink(std::move(ringBell));
   }
   if (mode != "auto") err << kBadMode << oneLine(mode) << "; using auto\n";
-  if (auto sink = openAlsaSink()) return sink;
-  return makeBellSink(std::move(ringBell));
+  return std::make_unique<FirstSoundSink>(std::move(ringBell));
 }
 
 }  // namespace corridor
