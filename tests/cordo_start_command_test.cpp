@@ -58,6 +58,7 @@ class StartCommand : public ::testing::Test {
   // directory, then reports that directory.
   void fakeMenu(const std::vector<std::string>& batches, const std::string& ending = "") {
     std::string script =
+        "umask 077\n"  // as the menu writes its hand-off files: for the user alone
         "cd \"$CORDO_ROOT\" || exit 9\n"
         "n=$(cat starts 2>/dev/null || echo 0); n=$((n+1)); echo $n > starts\n"
         "pwd > start-dir.$n; env > env.$n\n"
@@ -145,6 +146,17 @@ TEST_F(StartCommand, LogoutRunsTheNetworkLogoutAndEnds) {
   EXPECT_EQ(readFile(top / "root/logged-out"), "logout on 1\n");
   EXPECT_NE(done.out.find("bye\n"), std::string::npos);
   EXPECT_EQ(starts(), "1\n");
+}
+
+// The connection's folder is shared by the group: a batch that anyone else could have written is
+// never run.
+TEST_F(StartCommand, RunsOnlyABatchThatIsTheUsersAlone) {
+  fakeMenu({"@echo off\\r\\necho ran > ran\\r\\n"}, "chmod 664 CHOICE.BAT\n"
+           "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n");
+  Finished done = runCordo();
+  EXPECT_EQ(done.status, 1);
+  EXPECT_NE(done.err.find("is not the user's own; it was not run"), std::string::npos) << done.err;
+  EXPECT_FALSE(fs::exists(top / "root/1/ran"));
 }
 
 TEST_F(StartCommand, NotLoggedInBatchInTheMenuRootEndsTheSession) {

@@ -52,6 +52,11 @@ TEST_F(HandOffTest, PickingAnItemWritesTheBatchAndTheStateAndEnds) {
     EXPECT_EQ(t.readFile("7/ALICE.tmp"), "ALICE\r\nMNU\r\n " + std::to_string(slot) +
                                              " \r\n 7 \r\n 7 \r\n 7 \r\n 0 \r\n 0 \r\n 7 \r\n");
     EXPECT_EQ(t.row(1), std::string(80, ' ')) << "the screen is cleared before the end";
+    // cordo runs what the batch says: nobody else may change it, nor the place it brings back.
+    for (std::string f : {"7/choice.bat", "7/ALICE.tmp"})
+      EXPECT_EQ(std::filesystem::status(t.root() + "/" + f).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << f;
   }
 }
 

@@ -66,6 +66,13 @@ TEST_F(StartUp, EntersTheConnectionDirectoryAndClearsTheOldBatch) {
   EXPECT_FALSE(t.exists("user.mnu"));
 }
 
+TEST_F(StartUp, ANewWorkingDirectoryKeepsOtherUsersFromReplacingTheBatch) {
+  whoami("You are user alice attached to server ACCT1, connection 9.");
+  identifyUser(t.con, s);
+  EXPECT_NE(std::filesystem::status(t.root() + "/9").permissions() & std::filesystem::perms::sticky_bit,
+            std::filesystem::perms::none);
+}
+
 TEST_F(StartUp, NobodyLoggedInLeavesTheNotLoggedInBatchInTheRoot) {
   for (std::string script : {"echo 'You are not attached to a server.'", "exit 1", "echo"}) {
     t.networkCommand("whoami", script);

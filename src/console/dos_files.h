@@ -26,7 +26,10 @@ class DosFiles {
   FileError lastError() const { return error_; }
 
   [[nodiscard]] bool openForReading(std::string_view name);
-  [[nodiscard]] bool openForWriting(std::string_view name);  // creates, or replaces at close
+  // Who may read and write a file the program writes: the group shares the menu files, but the
+  // hand-off files of a connection are the user's alone, because cordo runs what choice.bat says.
+  enum class Sharing { Group, OwnerOnly };
+  [[nodiscard]] bool openForWriting(std::string_view name, Sharing sharing = Sharing::Group);  // replaces at close
   // Closes file 1; a file being written lands under its name now. False when that failed (the old
   // file, if any, is then untouched).
   bool closeAll();
@@ -50,6 +53,7 @@ class DosFiles {
   [[nodiscard]] bool renameFile(std::string_view from, std::string_view to);
   [[nodiscard]] bool copyFile(std::string_view from, std::string_view to);
   [[nodiscard]] bool fileExists(std::string_view name);
+  // A new directory is sticky: members of the group cannot remove or replace each other's files.
   [[nodiscard]] bool makeDirectory(std::string_view path);
   [[nodiscard]] bool changeDirectory(std::string_view path);
   std::string currentDirectory() const;  // the host path

@@ -178,6 +178,13 @@ int runStartCommand(int argc, char** argv) {
     if (ec) return 0;  // the directory is gone, and with it any batch
     auto batch = findBatch(where.string());
     if (!batch) return 0;
+    // The connection's folder is shared by a group; a batch someone else wrote, or could have
+    // changed, is not run as ours.
+    struct stat st;
+    if (lstat(batch->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022)) {
+      complain(batch->string() + " is not the user's own; it was not run");
+      return 1;
+    }
     auto text = readWhole(*batch);
     if (!text) {
       complain("cannot read " + batch->string());

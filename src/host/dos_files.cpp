@@ -102,7 +102,7 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 // Writes `data` to a temporary file beside `path` and renames it over `path`.
-FileError replaceFile(const std::string& path, std::string_view data) {
+FileError replaceFile(const std::string& path, std::string_view data, bool ownerOnly = false) {
   std::string dir, leaf;
   splitLast(path, dir, leaf);
   std::string tmpl = (dir.empty() ? "" : dir + "/") + "." + leaf + ".XXXXXX";
@@ -110,7 +110,9 @@ FileError replaceFile(const std::string& path, std::string_view data) {
   if (fd < 0) return errorOf(errno);
   struct stat old;
   mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
+  if (ownerOnly) {
+    mode = 0600;
+  } else if (::stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -158,6 +160,7 @@ bool readWhole(const std::string& path, std::string& out, FileError& error) {
 
 struct DosFiles::OpenFile {
   bool writing = false;
+  bool ownerOnly = false;
   std::string path;  // host path
   std::string data;  // whole content read, or what is being written
   std::size_t pos = 0;
@@ -195,10 +198,11 @@ bool DosFiles::openForReading(std::string_view name) {
   return true;
 }
 
-bool DosFiles::openForWriting(std::string_view name) {
+bool DosFiles::openForWriting(std::string_view name, Sharing sharing) {
   closeAll();
   auto f = std::make_unique<OpenFile>();
   f->writing = true;
+  f->ownerOnly = sharing == Sharing::OwnerOnly;
   f->path = hostPath(name);
   // Find out now whether the file can be made here, as opening it on DOS would.
   std::string dir, leaf;
@@ -215,7 +219,7 @@ bool DosFiles::closeAll() {
   if (!file_) return true;
   std::unique_ptr<OpenFile> f = std::move(file_);
   if (!f->writing) return true;
-  FileError e = replaceFile(f->path, f->data);
+  FileError e = replaceFile(f->path, f->data, f->ownerOnly);
   if (e != FileError::None) return fail(e);
   return true;
 }
@@ -364,7 +368,12 @@ bool DosFiles::copyFile(std::string_view from, std::string_view to) {
 bool DosFiles::fileExists(std::string_view name) { return exists(hostPath(name)); }
 
 bool DosFiles::makeDirectory(std::string_view path) {
-  if (::mkdir(hostPath(path).c_str(), 0777) != 0) return fail(errorOf(errno));
+  const std::string dir = hostPath(path);
+  if (::mkdir(dir.c_str(), 0777) != 0) return fail(errorOf(errno));
+  // Sticky, as /tmp is: the group's members share the folder but cannot remove or replace each
+  // other's files in it.
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) ::chmod(dir.c_str(), (st.st_mode & 07777) | S_ISVTX);
   return true;
 }
 

@@ -69,7 +69,7 @@ void writeHandOffBatch(Console& con, const MenuSession& s, HandOff variant, int 
   f.closeAll();
   // Written in the current directory: the working directory, or the menu root for the
   // not-logged-in batch, which start-up writes before it has entered the working directory.
-  bool ok = f.openForWriting(BatchName);
+  bool ok = f.openForWriting(BatchName, DosFiles::Sharing::OwnerOnly);
   for (const BatchLine& line : batchLines(s, variant, slot)) {
     if (!ok) break;
     ok = line.lineEnd ? f.writeFileLine(line.text) : f.writeFileText(line.text);

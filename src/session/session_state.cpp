@@ -21,7 +21,7 @@ bool isMenuPath(std::string_view path) {
 void saveState(Console& con, const MenuSession& s) {
   DosFiles& f = con.files();
   f.closeAll();
-  if (!f.openForWriting(stateFileName(s))) return;
+  if (!f.openForWriting(stateFileName(s), DosFiles::Sharing::OwnerOnly)) return;
   if (f.writeFileLine(s.owner) && f.writeFileLine(s.path) && f.writeFileNumber(s.highlight)) {
     for (int c : s.colours.colour)
       if (!f.writeFileNumber(c)) break;
