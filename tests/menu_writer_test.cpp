@@ -102,7 +102,12 @@ TEST_F(MenuWriterTest, AFileThatCannotBeWrittenTouchesNothingElse) {
   t.writeFile("JSMITH.B", "old sub-menu\r\n");
   std::filesystem::create_directory(t.root() + "/JSMITH.MNU");
   s.slot(1) = {"Edited", "", "ls"};
+  // The prompt line says so and waits for a key.
+  EXPECT_EQ(testing::runFlow([&] { writeMenuFile(t.con, s); }), testing::Outcome::ScriptEnded);
+  EXPECT_EQ(t.row(24, 2, 58), s.title + ":  The menu file cannot be written.  Hit any key.");
+  t.term.key("x");
   EXPECT_FALSE(writeMenuFile(t.con, s));
+  EXPECT_EQ(t.row(24, 2, 20), s.title + ":" + std::string(19 - s.title.size(), ' '));
   EXPECT_EQ(s.slot(1).description, "Edited");
   EXPECT_EQ(t.readFile("JSMITH.B"), "old sub-menu\r\n");
   int entries = 0;
@@ -117,6 +122,7 @@ TEST_F(MenuWriterTest, AnUnwritableMenuRootFailsWithoutHarm) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
   t.writeFile("JSMITH.MNU", "old\r\n");
   std::filesystem::permissions(t.root(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  t.term.key("x");
   bool written = writeMenuFile(t.con, s);
   std::filesystem::permissions(t.root(), std::filesystem::perms::owner_all);
   EXPECT_FALSE(written);

@@ -3,12 +3,14 @@
 #include "editing/menu_writer.h"
 
 #include "session/menu_files.h"
+#include "session/prompt_notice.h"
 
 namespace corridor {
 
 namespace {
 
 const std::string WritingFile = ":  Writing File . . .";
+const std::string CannotWrite = ":  The menu file cannot be written.  Hit any key.";
 constexpr char Separator = 29;
 
 // The separator inside a field would split it at the wrong place when it is read back.
@@ -38,6 +40,8 @@ bool writeMenuFile(Console& con, MenuSession& s) {
   // The file is replaced when it is closed, whole or not at all: a failure leaves the old one.
   ok = f.closeAll() && ok;
   con.writeAt(24, 2, s.title + std::string(24, ' '));
+  // No rights in the menu root: the old file stands, the menu in memory stays as edited.
+  if (!ok) showPromptNotice(con, s, CannotWrite);
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "console/dos_files.h"
 #include "editing/line_editor.h"
 #include "session/main_screen.h"
+#include "session/prompt_notice.h"
 #include "users/password_hash.h"
 
 namespace corridor {
@@ -43,12 +44,6 @@ bool passwordGate(Console& con, MenuSession& s) {
   return accepted;
 }
 
-void showInvalidPassword(Console& con, MenuSession& s) {
-  con.beep();
-  con.writeAt(24, 2, s.title + InvalidPasswordMessage);
-  double start = con.secondsSinceMidnight();
-  while (con.pollKey().empty() && con.secondsSince(start) <= 60) con.waitForTick();
-  con.writeAt(24, 2, s.title + ":" + std::string(35, ' '));
-}
+void showInvalidPassword(Console& con, MenuSession& s) { showPromptNotice(con, s, InvalidPasswordMessage); }
 
 }  // namespace corridor
