@@ -29,6 +29,8 @@ TEST(ParseWhoAmI, CutsFieldsAtTheirPositions) {
       {"You are user alice attached to server ACCT1", "connection x.", false, "", "", 0},
       {"You are user ../etc attached to server ACCT1", "connection 1.", false, "", "", 0},
       {"You are user  attached to server ACCT1", "connection 1.", false, "", "", 0},
+      {"You are user user attached to server ACCT1", "connection 1.", false, "", "", 0},
+      {"You are user UserList attached to server ACCT1", "connection 1.", false, "", "", 0},
       {"", "", false, "", "", 0},
   };
   for (const auto& c : cases) {

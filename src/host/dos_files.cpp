@@ -353,7 +353,8 @@ bool DosFiles::renameFile(std::string_view from, std::string_view to) {
   std::string src = hostPath(from), dst = hostPath(to);
   if (!exists(src)) return fail(FileError::NotFound);
   if (exists(dst)) return fail(FileError::Exists);
-  if (::rename(src.c_str(), dst.c_str()) != 0) return fail(errorOf(errno));
+  // Never over a file that appeared since the look: another workstation may have made it.
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) return fail(errorOf(errno));
   return true;
 }
 

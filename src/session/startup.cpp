@@ -58,7 +58,8 @@ std::optional<NetworkIdentity> parseWhoAmI(std::string_view field1, std::string_
   if (server == std::string::npos) return std::nullopt;
   id.server = server + 7 <= upper.size() ? upper.substr(server + 7) : std::string();
   if (field2.size() >= 12) id.connection = leadingNumber(field2.substr(11));
-  if (!isPlainFileName(id.owner) || id.connection < 1) return std::nullopt;
+  // USER and USERLIST would have main menus that are the capture file and the user list.
+  if (!isPlainFileName(id.owner) || isReservedUserName(id.owner) || id.connection < 1) return std::nullopt;
   return id;
 }
 
@@ -99,11 +100,15 @@ void startProgram(Console& con, MenuSession& s) {
   resumeAfterIdentification(con, s);
 }
 
-void resumeAfterIdentification(Console& con, MenuSession& s) {
+void openFirstMenu(Console& con, MenuSession& s) {
   runRegistryCheck(con, s);
   s.listMode = ListMode::Normal;
   restoreState(con, s);
   openMenu(con, s);
+}
+
+void resumeAfterIdentification(Console& con, MenuSession& s) {
+  openFirstMenu(con, s);
   runMainLoop(con, s);
 }
 

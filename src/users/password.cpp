@@ -12,7 +12,8 @@ namespace {
 
 const std::string InvalidPasswordMessage = ":  Invalid Password.  Hit any key.";
 
-// The double frame with its single divider, as the password box and the security dialog draw it.
+}  // namespace
+
 void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider) {
   const int inner = right - left - 1;
   con.writeAt(top, left, "\xC9" + std::string(inner, '\xCD') + "\xBB");
@@ -20,8 +21,6 @@ void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int di
   con.writeAt(bottom, left, "\xC8" + std::string(inner, '\xCD') + "\xBC");
   con.writeAt(divider, left, "\xC7" + std::string(inner, '\xC4') + "\xB6");
 }
-
-}  // namespace
 
 PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view title, std::string_view expectedHash) {
   for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);

@@ -25,4 +25,8 @@ bool passwordGate(Console& con, MenuSession& s);
 // Bell, the message on row 24, a key or 60 seconds, then the message wiped.
 void showInvalidPassword(Console& con, MenuSession& s);
 
+// The double-line frame with blanks inside and a single-line divider across row `divider`, as the
+// password box and the security dialog draw it, in the current colours.
+void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider);
+
 }  // namespace corridor

@@ -7,6 +7,7 @@
 #include "console/dos_files.h"
 #include "editing/line_editor.h"
 #include "session/menu_files.h"
+#include "session/prompt_notice.h"
 
 namespace corridor {
 
@@ -20,6 +21,9 @@ const std::string CurrentUsersHeading = "Current Users:";
 const std::string AddUserPrompt = "Add user ";
 const std::string ReadMenuPrompt = "Read menu from user?";
 const std::string CreatingUser = "Creating user . . .";
+// "userlist.mnu" and the who-am-I capture "user.mnu" would be these users' main menus.
+const std::string ReservedListName = "USERLIST";
+const std::string ReservedCaptureName = "USER";
 
 // Four column groups of 20 names fill the screen up to its right edge.
 constexpr int NamesPerGroup = 20;
@@ -76,11 +80,17 @@ void createEmptyMainMenu(Console& con, const std::string& owner) {
   f.closeAll();
 }
 
-void addToUserList(Console& con, const std::string& owner) {
-  DosFiles::Lock lock = con.files().lockExclusive(UserListLock);
-  std::vector<std::string> names = readUserList(con);
-  if (std::find(names.begin(), names.end(), owner) == names.end()) names.push_back(owner);
-  writeUserList(con, std::move(names));
+// The list's own reader, which tells a missing list (empty) from one that is there but cannot be
+// read: writing over the latter would lose every name in it.
+bool readListFile(Console& con, std::vector<std::string>& names) {
+  DosFiles& f = con.files();
+  names.clear();
+  if (!f.openForReading(UserListFile)) return f.lastError() == FileError::NotFound;
+  std::string line;
+  while (f.readLine(line))
+    if (!line.empty()) names.push_back(line);
+  f.closeAll();
+  return true;
 }
 
 [[noreturn]] void declineRegistration(Console& con, MenuSession& s) {
@@ -106,7 +116,12 @@ void registerNewUser(Console& con, MenuSession& s, std::vector<std::string> name
   int k = readAnswerNumber(answer);
   if (k >= 1 && k <= static_cast<int>(names.size())) copyUserMenus(con, names[k - 1], s.owner);
   createEmptyMainMenu(con, s.owner);
-  addToUserList(con, s.owner);
+  const std::string& owner = s.owner;
+  bool added = changeUserList(con, [&owner](std::vector<std::string>& list) {
+    if (std::find(list.begin(), list.end(), owner) == list.end()) list.push_back(owner);
+  });
+  // Start-up goes on for this run; the next one offers the registration again.
+  if (!added) showPromptNotice(con, s, CannotWriteUserList);
 }
 
 }  // namespace
@@ -121,14 +136,15 @@ bool isPlainFileName(std::string_view name) {
   return true;
 }
 
+bool isReservedUserName(std::string_view name) {
+  const std::string upper = toUpperAscii(name);
+  return upper == ReservedListName || upper == ReservedCaptureName;
+}
+
 std::vector<std::string> readUserList(Console& con) {
   std::vector<std::string> names;
-  DosFiles& f = con.files();
-  if (!f.openForReading(UserListFile)) return names;
-  std::string line;
-  while (f.readLine(line))
-    if (!line.empty()) names.push_back(line);
-  f.closeAll();
+  // Here a list that cannot be read is an empty one; only a change of the list must tell them apart.
+  readListFile(con, names);
   return names;
 }
 
@@ -139,6 +155,16 @@ bool writeUserList(Console& con, std::vector<std::string> names) {
   for (const auto& n : names)
     if (!f.writeFileLine(n)) return false;
   return f.closeAll();
+}
+
+bool changeUserList(Console& con, const std::function<void(std::vector<std::string>&)>& change) {
+  // Without the lock (a menu root where it cannot be made) the change is still made: the window
+  // for a lost name is then only as short as the read and the write.
+  DosFiles::Lock lock = con.files().lockExclusive(UserListLock);
+  std::vector<std::string> names;
+  if (!readListFile(con, names)) return false;
+  change(names);
+  return writeUserList(con, std::move(names));
 }
 
 void runRegistryCheck(Console& con, MenuSession& s) {

@@ -1,6 +1,7 @@
 // The user list "userlist.mnu" in the menu root and the registration of a new user.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,19 @@ void runRegistryCheck(Console& con, MenuSession& s);
 std::vector<std::string> readUserList(Console& con);
 // Sorts by character codes and replaces the list file.
 bool writeUserList(Console& con, std::vector<std::string> names);
+// The read-change-write of the list that registration and deletion make: under the exclusive lock
+// of the menu root, so that workstations changing it at the same moment lose no name, the list is
+// read afresh, `change` edits the names and they are written back sorted. False when the list
+// could not be read or written; the file is then as it was.
+bool changeUserList(Console& con, const std::function<void(std::vector<std::string>&)>& change);
+// Said on the prompt line when changeUserList failed.
+inline const std::string CannotWriteUserList = ":  The user list cannot be written.  Hit any key.";
 
 // A user name is part of file names: letters, digits and the other characters a DOS file name may
 // hold, at most 8 of them; no drive colon, path separator, dot, blank or wildcard.
 bool isPlainFileName(std::string_view name);
+// The base names of the program's own files in the menu root (the user list, the who-am-I
+// capture): a user of that name would have the program's file for a main menu.
+bool isReservedUserName(std::string_view name);
 
 }  // namespace corridor

@@ -1,0 +1,155 @@
+// F2: the user picks a slot, edits its description where it stands in the menu list, then its
+// default directory and command line on a form of their own; the menu file is written at once. A
+// description left blank empties the slot, and a sub-menu item takes its whole sub-menu tree with it.
+#include "editing/item_editor.h"
+
+#include <string>
+
+#include "console/dos_files.h"
+#include "editing/line_editor.h"
+#include "editing/menu_writer.h"
+#include "session/function_keys.h"
+#include "session/main_loop.h"
+#include "session/main_screen.h"
+#include "users/password.h"
+#include "users/user_registry.h"
+
+namespace corridor {
+
+namespace {
+
+const std::string ChoiceToEdit = ":  Choice to Edit?";
+const std::string LeaveBlankToDelete = "Leave Description Blank to Delete Item";
+const std::string MenuItemLabel = "Menu Item:          ";
+const std::string DescriptionLabel = "Menu Description:   ";
+const std::string DirectoryLabel = "Default Directory:";
+const std::string CommandLineLabel = "Command Line:";
+const std::string SeparatorHint = "Seperate multiple Dos commands with the [~] character.";
+const std::string SubMenuHint = "Enter [SUB-MENU] as the command line to create a sub-menu.";
+
+constexpr int DescriptionWidth = 30;
+constexpr int FormFieldColumn = 25;
+constexpr int FormFieldWidth = 40;
+constexpr int DirectoryRow = 8;
+constexpr int CommandLineRow = 9;
+
+// A path of three letters is as deep as an extension goes: its slots have no sub-menu files.
+bool isThirdLevel(const MenuSession& s) { return !s.onMainMenu() && s.path.size() >= 3; }
+
+// Where slot i's description stands in the menu list.
+int descriptionRow(int i) { return 5 + i - 13 * ((i - 1) / 13); }
+int descriptionColumn(int i) { return 9 + 40 * ((i - 1) / 13); }
+
+std::string extensionOf(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos ? "" : name.substr(dot + 1);
+}
+
+// The sub-menu tree of a slot is every menu file of the owner whose extension begins with the
+// slot's own path: "A??" finds A, AB and ABC. Main-menu slot M's pattern "M??" (and the one of
+// slot U of sub-menu MN) also matches the main menu's own file, which belongs to no tree and is
+// left alone: losing it would take the user's whole menu if the write that follows failed.
+void deleteSubMenuTree(Console& con, const MenuSession& s, char letter) {
+  const std::string base = s.owner.substr(0, 8);
+  if (!isPlainFileName(base)) return;
+  const std::string parent = s.onMainMenu() ? "" : s.path;
+  const std::string pattern = "..\\" + base + "." + (parent + letter + "??").substr(0, 3);
+  DosFiles& f = con.files();
+  for (const std::string& name : f.listFiles(pattern)) {
+    if (toUpperAscii(extensionOf(name)) == MainMenuPath) continue;
+    if (!f.deleteFiles("..\\" + name)) { /* gone already or not ours: the slot is emptied all the same */ }
+  }
+}
+
+// "Choice to Edit?": a slot letter, or the top of the main loop for anything else. The bar may
+// rest on free slots, since a free slot is where a new item goes.
+int chooseSlot(Console& con, MenuSession& s) {
+  s.listMode = ListMode::Editing;
+  s.moveBy = 0;
+  moveHighlight(con, s, HighlightKind::Other);
+  con.writeAt(24, 2, s.title + ChoiceToEdit);
+  const KeyValue answer = toUpperAscii(readMenuChoice(con, s));
+  if (answer.size() != 1 || answer[0] < 'A' || answer[0] > 'Z') goToMainLoopTop();
+  const int i = answer[0] - 64;
+  s.moveBy = i - s.highlight;
+  moveHighlight(con, s, HighlightKind::Other);
+  return i;
+}
+
+// The description is typed where it stands in the list, over the bar.
+void editDescription(Console& con, MenuSession& s, int i) {
+  disableFunctionKeys(con, {1, 2, 3, 4, 7, 10});
+  // A long title leaves the question longer than the hint: wipe what the hint does not cover.
+  const std::size_t question = s.title.size() + ChoiceToEdit.size();
+  std::string hint = LeaveBlankToDelete;
+  if (hint.size() < question) hint.resize(question, ' ');
+  con.writeAt(24, 2, hint);
+
+  const int row = descriptionRow(i), col = descriptionColumn(i);
+  con.setColours(0, 7);
+  con.writeAt(row, col, std::string(DescriptionWidth, ' '));
+  con.setColours(7, 0);
+  MenuItem& item = s.slot(i);
+  item.description = editLine(con, s.clipboard, row, col, DescriptionWidth, item.description, false);
+  s.barText = item.description;
+}
+
+[[noreturn]] void emptySlot(Console& con, MenuSession& s, int i) {
+  MenuItem& item = s.slot(i);
+  item.directory.clear();
+  if (item.isSubMenu() && !isThirdLevel(s)) deleteSubMenuTree(con, s, slotLetter(i));
+  item.commandLine.clear();
+  writeMenuFile(con, s);
+  drawMainScreen(con, s);
+  // The emptied slot cannot hold the bar in normal mode: it goes to the nearest item above.
+  s.listMode = ListMode::Normal;
+  s.moveBy = -1;
+  moveHighlight(con, s, HighlightKind::Other);
+  goToMainLoopTop();
+}
+
+// Directories and command lines keep the case they were typed in: Linux paths and commands are
+// case-sensitive. Only the sub-menu marker is recognised in any case, and stored in capitals.
+std::string storedCommandLine(const std::string& typed) {
+  return toUpperAscii(typed) == SubMenuCommand ? SubMenuCommand : typed;
+}
+
+[[noreturn]] void editForm(Console& con, MenuSession& s, int i) {
+  MenuItem& item = s.slot(i);
+  con.clearScreen();
+  con.writeAt(2, 1, MenuItemLabel + slotLetter(i));
+  con.writeAt(4, 1, DescriptionLabel);
+  con.writeAt(4, FormFieldColumn, item.description);
+  con.writeAt(DirectoryRow, 1, DirectoryLabel);
+  item.directory = editLine(con, s.clipboard, DirectoryRow, FormFieldColumn, FormFieldWidth, item.directory, false);
+  con.writeAt(DirectoryRow, FormFieldColumn, item.directory);
+
+  con.writeAt(11, 13, SeparatorHint);
+  if (!isThirdLevel(s)) con.writeAt(12, 11, SubMenuHint);
+  con.writeAt(CommandLineRow, 1, CommandLineLabel);
+  item.commandLine = storedCommandLine(
+      editLine(con, s.clipboard, CommandLineRow, FormFieldColumn, FormFieldWidth, item.commandLine, false));
+  con.writeAt(CommandLineRow, FormFieldColumn, item.commandLine);
+  // A sub-menu item has no directory of its own.
+  if (item.isSubMenu()) item.directory.clear();
+
+  writeMenuFile(con, s);
+  con.clearScreen();
+  drawMainScreen(con, s);
+  bindFunctionKeys(con, s);
+  goToMainLoopTop();
+}
+
+}  // namespace
+
+void runItemEditor(Console& con, MenuSession& s) {
+  disableFunctionKeys(con, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  // The gate's box, when it shows, switches all ten keys on again as it closes.
+  if (!passwordGate(con, s)) goToMainLoopTop();
+  const int i = chooseSlot(con, s);
+  editDescription(con, s, i);
+  if (s.slot(i).isFree()) emptySlot(con, s, i);
+  editForm(con, s, i);
+}
+
+}  // namespace corridor
