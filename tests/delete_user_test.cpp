@@ -94,6 +94,20 @@ TEST_F(DeleteUserTest, AnyOtherAnswerRedrawsTheMenuAndChangesNothing) {
   }
 }
 
+// Enter is not a yes, wherever the bar stands: the menu key reader would make it the letter Y when
+// the bar is on slot Y.
+TEST_F(DeleteUserTest, EnterWithTheBarOnYDeletesNothing) {
+  std::vector<std::array<std::string, 3>> items(25);
+  items[0] = {"Bob's", "", "true"};
+  items[24] = {"Yes-man", "", "true"};
+  t.writeFile("BOB.MNU", testing::menuFileBytes(items));
+  t.term.key(keys::End).key(keys::function(9)).key(keys::Enter);
+  ASSERT_EQ(start(), Outcome::ScriptEnded);
+  EXPECT_EQ(s.highlight, 25);
+  EXPECT_EQ(t.readFile("userlist.mnu"), "ALICE\r\nBOB\r\nBOBBY\r\n");
+  EXPECT_TRUE(t.exists("BOB.MNU"));
+}
+
 TEST_F(DeleteUserTest, TheOnlyUserLeavesAnEmptyListAndTheNextStartOffersRegistration) {
   t.writeFile("userlist.mnu", "BOB\r\n");
   t.term.key(keys::function(9)).key("y");

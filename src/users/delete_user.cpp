@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "console/dos_files.h"
-#include "session/main_loop.h"
 #include "session/main_screen.h"
 #include "session/prompt_notice.h"
 #include "users/password.h"
@@ -26,13 +25,23 @@ void deleteUserFiles(Console& con, const std::string& owner) {
   if (!con.files().deleteFiles("..\\" + owner + ".*")) { /* no file of the user's was left */ }
 }
 
+// One key, or the empty answer after half a minute. Only a typed Y deletes: the menu key reader would
+// turn Enter into the letter of the highlighted slot, and a bar that happens to stand on Y must
+// not delete a user and all their menus.
+KeyValue readConfirmation(Console& con) {
+  const double start = con.secondsSinceMidnight();
+  KeyValue key;
+  while ((key = con.pollKey()).empty() && con.secondsSince(start) < 30) con.waitForTick();
+  return key;
+}
+
 }  // namespace
 
 void runDeleteUser(Console& con, MenuSession& s) {
   if (!passwordGate(con, s)) goToMainLoopTop();
   con.clearScreen();
   con.writeAt(24, 2, DeleteUserPrompt + s.owner + VerySure);
-  if (toUpperAscii(readMenuChoice(con, s)) != "Y") {
+  if (toUpperAscii(readConfirmation(con)) != "Y") {
     drawMainScreen(con, s);
     goToMainLoopTop();
   }
