@@ -76,6 +76,7 @@ int main() {
   std::ostringstream soundErrors;
   {
     CursesTerminal terminal;
+    terminal.setGraphics(settings.graphics, settings.recordDir);
     SystemClock clock;
     auto sink = makeSoundSink(audioMode(settings.audio), settings.wavFile, [&terminal] { terminal.bell(); },
                               soundErrors);
@@ -84,6 +85,7 @@ int main() {
     {
       MusicPlayer music(*sink);
       Console con(terminal, clock, music, files, runner);
+      con.setPace(settings.pace);
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
       seedRandom(clock.secondsSinceMidnight());

@@ -304,7 +304,8 @@ TEST_F(ShowAboutTest, AMinuteWithoutAKeyStartsTheTextSaverAndGoesBackToTheMenu) 
 TEST_F(ShowAboutTest, AfterTheGraphicsSaverTheBoxComesBackInTheMenuColours) {
   t.term.graphicsAvailable = true;
   // The first minute runs out at once; the box is drawn again and waits a new minute.
-  t.term.pause(61).key("a", 59);
+  // "q" ends the graphics saver; "a" then closes the box drawn again.
+  t.term.pause(61).key("q").key("a", 59);
   EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
   EXPECT_TRUE(t.term.exhausted());
   expectBox(Text, Back);

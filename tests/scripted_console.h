@@ -86,12 +86,17 @@ class ScriptedTerminal : public Terminal {
     return false;
   }
   bool enterGraphics() override { return graphicsAvailable; }
+  void showGraphics(const GraphicsScreen& frame) override {
+    ++frames;
+    lastFrame = frame.pixels();
+  }
   void enterText() override {}
   void bell() override { ++bells; }
 
   bool graphicsAvailable = false;
   bool runOutWaits = false;
-  int shows = 0, waits = 0, bells = 0;
+  int shows = 0, waits = 0, bells = 0, frames = 0;
+  std::array<std::uint8_t, GraphicsScreen::Width * GraphicsScreen::Height> lastFrame{};
 
  private:
   struct Scripted {

@@ -377,7 +377,8 @@ TEST_F(SecurityDialogTest, AMinuteWithoutAKeyWithTheGraphicsSaverKeepsTheDialog)
 
   // And the dialog goes on from there: back to Accept, with the check still on.
   openDirectly();
-  t.term.key(keys::Space).key(keys::Tab).pause(65).key(keys::Tab).key(keys::Enter);
+  // "q" ends the saver; the dialog then takes the keys again.
+  t.term.key(keys::Space).key(keys::Tab).pause(65).key("q").key(keys::Tab).key(keys::Enter);
   ASSERT_EQ(runDialog(), Outcome::ScriptEnded);
   EXPECT_EQ(t.row(12, 31, 18), "Enter New Password");
 }

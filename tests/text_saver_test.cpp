@@ -224,6 +224,7 @@ TEST(IdleSaver, FallsBackToTheTextSaverWithoutGraphics) {
   EXPECT_EQ(rowOf(rig.con.screen(), 1, 26, 27), Top) << "the tickers ran";
 
   rig.term.graphicsAvailable = true;
+  rig.term.key("q", 0.5);  // a key that is not a hot key ends the graphics saver
   EXPECT_TRUE(runIdleSaver(rig.con));
   EXPECT_EQ(rowOf(rig.con.screen(), 1), std::string(80, ' ')) << "back from graphics to a blank screen";
 }

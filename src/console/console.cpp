@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,8 +15,41 @@ Console::Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles&
 void Console::clearScreen() { screen_.clear(); }
 void Console::setColours(int fg, int bg) { screen_.setColours(fg, bg); }
 void Console::moveCursor(int row, int col) { screen_.moveCursor(row, col); }
-void Console::writeText(std::string_view text) { screen_.writeText(text); }
-void Console::writeLine(std::string_view text) { screen_.writeLine(text); }
+void Console::writeText(std::string_view text) {
+  if (inGraphics_) {
+    writeGlyphs(text);
+    return;
+  }
+  screen_.writeText(text);
+}
+
+void Console::writeLine(std::string_view text) {
+  if (!inGraphics_) {
+    screen_.writeLine(text);
+    return;
+  }
+  writeGlyphs(text);
+  if (screen_.cursorRow() < TextScreen::Rows) screen_.moveCursor(screen_.cursorRow() + 1, 1);
+  else screen_.moveCursor(TextScreen::Rows, 1);
+}
+
+// Text on the graphics screen goes through the same cursor as on the text screen, cell by cell.
+void Console::writeGlyphs(std::string_view text) {
+  int row = screen_.cursorRow(), col = screen_.cursorCol();
+  for (char c : text) {
+    if (row > TextScreen::Rows) break;
+    graphics_.drawGlyph(row, col, static_cast<std::uint8_t>(c));
+    if (++col > TextScreen::Cols) {
+      col = 1;
+      ++row;
+    }
+  }
+  if (row > TextScreen::Rows) {
+    row = TextScreen::Rows;
+    col = TextScreen::Cols;
+  }
+  screen_.moveCursor(row, col);
+}
 
 void Console::writeAt(int row, int col, std::string_view text) {
   screen_.moveCursor(row, col);
@@ -24,10 +58,35 @@ void Console::writeAt(int row, int col, std::string_view text) {
 
 bool Console::enterGraphics() {
   present();
-  return terminal_.enterGraphics();
+  if (!terminal_.enterGraphics()) return false;
+  graphics_.reset();
+  inGraphics_ = true;
+  nextStep_ = secondsSinceMidnight();
+  lastFrame_ = -1;
+  shownFrame_ = ~std::uint64_t{0};
+  return true;
+}
+
+void Console::setPace(double stepsPerSecond) {
+  if (stepsPerSecond > 0) pace_ = stepsPerSecond;
+}
+
+// The effects draw as fast as they can; their steps are spread to the pace here, and a frame goes to
+// the terminal at most 60 times a second, only when it changed.
+void Console::paceStep() {
+  const double now = secondsSinceMidnight();
+  double wait = nextStep_ - now;
+  if (wait > 1.0 || wait < -86000) wait = 0;  // the clock was set, or midnight passed
+  if (wait > 0) {
+    present();
+    terminal_.waitForKey(wait);
+  }
+  nextStep_ = std::max(nextStep_, now) + 1.0 / pace_;
+  if (nextStep_ >= 86400) nextStep_ -= 86400;
 }
 
 void Console::enterText() {
+  inGraphics_ = false;
   terminal_.enterText();
   // The text screen comes back blank; the caller redraws it.
   screen_.clear();
@@ -35,6 +94,15 @@ void Console::enterText() {
 }
 
 void Console::present() {
+  if (inGraphics_) {
+    const double now = secondsSinceMidnight();
+    if (graphics_.version() != shownFrame_ && (lastFrame_ < 0 || std::fabs(now - lastFrame_) >= 1.0 / 60)) {
+      terminal_.showGraphics(graphics_);
+      shownFrame_ = graphics_.version();
+      lastFrame_ = now;
+    }
+    return;
+  }
   if (screen_.version() != shownVersion_) {
     terminal_.show(screen_);
     shownVersion_ = screen_.version();
@@ -42,6 +110,7 @@ void Console::present() {
 }
 
 KeyValue Console::pollKey() {
+  if (inGraphics_) paceStep();
   present();
   for (;;) {
     KeyValue key = terminal_.readKey();

@@ -37,9 +37,15 @@ class Console {
   void writeLine(std::string_view text);
   // writeText at a place, the commonest pair of calls.
   void writeAt(int row, int col, std::string_view text);
+  // Graphics for the saver. While graphics is entered, writeText and writeLine draw 8x14 glyphs on
+  // the graphics screen at the console cursor, and every poll paces the saver's steps.
   bool enterGraphics();
   void enterText();
+  bool inGraphics() const { return inGraphics_; }
   TextScreen& screen() { return screen_; }
+  GraphicsScreen& graphics() { return graphics_; }
+  // Saver steps per second: each poll in graphics mode waits for the next step's moment.
+  void setPace(double stepsPerSecond);
 
   // Keyboard. pollKey never waits; a press of an enabled function key runs its action here and
   // is not returned.
@@ -91,8 +97,17 @@ class Console {
   MusicPlayer& music_;
   DosFiles& files_;
   CommandRunner& runner_;
+  void writeGlyphs(std::string_view text);
+  void paceStep();
+
   TextScreen screen_;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
+  GraphicsScreen graphics_;
+  bool inGraphics_ = false;
+  double pace_ = 60;
+  double nextStep_ = 0;
+  double lastFrame_ = -1;
+  std::uint64_t shownFrame_ = ~std::uint64_t{0};
   std::array<FunctionKey, 10> keys_;
 };
 

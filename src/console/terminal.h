@@ -2,6 +2,7 @@
 // to ncursesw; tests use a scripted one with keys that arrive at given times.
 #pragma once
 
+#include "console/graphics_screen.h"
 #include "console/key_values.h"
 #include "console/text_screen.h"
 
@@ -19,8 +20,11 @@ class Terminal {
   // Wait until a key is waiting or `seconds` have passed, whichever is first. Never consumes a
   // key. Returns true when a key is waiting. Must not spin: an idle program sleeps here.
   virtual bool waitForKey(double seconds) = 0;
-  // The 640x350 graphics screen: false where the terminal cannot show it.
+  // The 640x350 graphics screen: false where the terminal cannot show it. While it is entered the
+  // console shows frames with showGraphics instead of the text screen; enterText removes the
+  // picture, and the next show repaints the whole text screen.
   virtual bool enterGraphics() = 0;
+  virtual void showGraphics(const GraphicsScreen& frame) = 0;
   virtual void enterText() = 0;
   // One short audible signal.
   virtual void bell() = 0;

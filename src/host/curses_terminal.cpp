@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,11 @@
 
 #include "console/console.h"
 #include "host/cp437.h"
+#include "host/graphics_presenter.h"
 #include "host/key_decoder.h"
 #include "host/screen_replay.h"
 #include "host/terminal_layout.h"
+#include "host/terminal_probe.h"
 #include "host/terminal_wake.h"
 
 namespace corridor {
@@ -37,6 +40,10 @@ namespace {
 // Long enough for an escape sequence to arrive whole, short enough that Esc feels immediate.
 constexpr int kEscDelayMs = 25;
 constexpr int kHangUpStatus = 128 + SIGHUP;
+// A terminal that answers nothing costs this much, once per process.
+constexpr int kProbeTimeoutMs = 200;
+// Where neither the terminal nor its answers give a cell size.
+constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
 int openTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -81,6 +88,15 @@ struct CursesTerminal::Impl {
   bool ended = false;
   std::thread::id mainThread = std::this_thread::get_id();
 
+  GraphicsMode graphicsMode = GraphicsMode::Auto;
+  std::string recordDir;
+  bool presenterChosen = false;
+  std::unique_ptr<GraphicsPresenter> presenter;
+  std::optional<TerminalAnswers> answers;  // asked once, when first needed
+  TerminalGeometry geometry;
+  bool inGraphics = false;
+  std::unique_ptr<GraphicsScreen> shownFrame;  // to show again after a resize
+
   Impl();
   void setUpColours();
   void syncSize();
@@ -92,6 +108,13 @@ struct CursesTerminal::Impl {
   KeyValue nextKey();
   bool skipUnknownSequence();
   void shutdown(const TextScreen& lastScreen);
+
+  const TerminalAnswers& askTerminal(bool graphics);
+  std::unique_ptr<GraphicsPresenter> choosePresenter();
+  void measureGeometry();
+  void blankScreen();
+  void presentFrame(const GraphicsScreen& frame);
+  void writeRaw(const std::string& bytes);
 };
 
 CursesTerminal::Impl::Impl() {
@@ -226,8 +249,14 @@ void CursesTerminal::Impl::service() {
   TerminalWake::Events events = wake.take();
   if (events.resized) {
     syncSize();
-    paint();
-    refresh();
+    if (inGraphics) {
+      measureGeometry();
+      blankScreen();
+      if (shownFrame) presentFrame(*shownFrame);
+    } else {
+      paint();
+      refresh();
+    }
   }
   if (events.bell) beep();
 }
@@ -262,6 +291,14 @@ bool CursesTerminal::Impl::skipUnknownSequence() {
     ungetch(static_cast<int>(wc));
     return false;
   }
+  if (wc == '_') {
+    // An answer to a graphics query that came too late to be read as one: up to ESC backslash.
+    while (wget_wch(stdscr, &wc) != ERR) {
+      if (wc != 27) continue;
+      if (wget_wch(stdscr, &wc) == ERR || wc == '\\') break;
+    }
+    return true;
+  }
   if (wc != '[' && wc != 'O') {
     unget_wch(static_cast<wchar_t>(wc));
     return false;
@@ -288,6 +325,10 @@ bool CursesTerminal::Impl::skipUnknownSequence() {
 void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   if (ended) return;
   ended = true;
+  if (inGraphics) {
+    writeRaw(presenter->remove());
+    inGraphics = false;
+  }
   int rows = LINES, cols = COLS;
   endwin();
   fflush(out);
@@ -360,11 +401,134 @@ bool CursesTerminal::waitForKey(double seconds) {
   }
 }
 
-bool CursesTerminal::enterGraphics() { return false; }
+// ---- Graphics ----
+
+// The queries go out once per process; their answers are read here, off the terminal, so that
+// curses never sees them as keys. What else came meanwhile was typed, and goes back to curses.
+const TerminalAnswers& CursesTerminal::Impl::askTerminal(bool graphics) {
+  if (answers) return *answers;
+  fflush(out);
+  answers = probeTerminal(fd, graphics, kProbeTimeoutMs);
+  for (auto c = answers->keys.rbegin(); c != answers->keys.rend(); ++c) ungetch(static_cast<unsigned char>(*c));
+  return *answers;
+}
+
+std::unique_ptr<GraphicsPresenter> CursesTerminal::Impl::choosePresenter() {
+  switch (graphicsMode) {
+    case GraphicsMode::None: return nullptr;
+    case GraphicsMode::Kitty: return makeKittyPresenter();
+    case GraphicsMode::Sixel: return makeSixelPresenter();
+    case GraphicsMode::Symbols:
+      // Blocks need Unicode and colours to mean anything.
+      if (!unicode || colours == ColourMode::Mono) return nullptr;
+      return makeSymbolsPresenter(colours);
+    case GraphicsMode::Record: {
+      std::error_code ec;
+      std::filesystem::create_directories(recordDir, ec);
+      if (!std::filesystem::is_directory(recordDir, ec)) return nullptr;
+      return makeRecordPresenter(recordDir);
+    }
+    case GraphicsMode::Auto: {
+      const TerminalAnswers& a = askTerminal(true);
+      // Kitty's PNG frames are a fraction of the bytes of sixels, so it wins where both are there.
+      if (a.kittyGraphics) return makeKittyPresenter();
+      if (a.sixel) return makeSixelPresenter();
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// Cells from curses, pixels from the terminal's window size when it tells them, else from its
+// answers, else a cell of 8x16.
+void CursesTerminal::Impl::measureGeometry() {
+  geometry.cols = std::max(COLS, 1);
+  geometry.rows = std::max(LINES, 1);
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row && ws.ws_col > 0 &&
+      ws.ws_row > 0 && ws.ws_xpixel > 0) {
+    geometry.cellWidth = ws.ws_xpixel / ws.ws_col;
+    geometry.cellHeight = ws.ws_ypixel / ws.ws_row;
+    return;
+  }
+  if (graphicsMode == GraphicsMode::Record) return;  // nothing shown, nothing to fit
+  const TerminalAnswers& a = askTerminal(graphicsMode == GraphicsMode::Auto);
+  if (a.cellWidth > 0 && a.cellHeight > 0) {
+    geometry.cellWidth = a.cellWidth;
+    geometry.cellHeight = a.cellHeight;
+  } else if (a.areaWidth >= geometry.cols && a.areaHeight >= geometry.rows) {
+    // The area as it was when asked; a cell keeps its size when the window changes.
+    answers->cellWidth = a.areaWidth / geometry.cols;
+    answers->cellHeight = a.areaHeight / geometry.rows;
+    geometry.cellWidth = a.cellWidth;
+    geometry.cellHeight = a.cellHeight;
+  } else {
+    geometry.cellWidth = kAssumedCellWidth;
+    geometry.cellHeight = kAssumedCellHeight;
+  }
+}
+
+// The whole terminal black, through curses so that it knows the screen is blank.
+void CursesTerminal::Impl::blankScreen() {
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  clearTerminal = false;
+}
+
+void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) { writeRaw(presenter->present(frame, geometry)); }
+
+// Behind curses' back, in one write where the terminal takes it: curses' idea of the cursor is
+// stale afterwards, which is why every way back to text clears the screen first.
+void CursesTerminal::Impl::writeRaw(const std::string& bytes) {
+  if (bytes.empty()) return;
+  fflush(out);
+  writeAll(fileno(out), bytes);
+}
+
+void CursesTerminal::setGraphics(GraphicsMode mode, const std::string& recordDir) {
+  Impl& t = *impl_;
+  if (t.inGraphics) return;
+  t.graphicsMode = mode;
+  t.recordDir = recordDir;
+  t.presenterChosen = false;
+  t.presenter.reset();
+}
+
+bool CursesTerminal::enterGraphics() {
+  Impl& t = *impl_;
+  if (t.ended) return false;
+  if (t.inGraphics) return true;
+  if (!t.presenterChosen) {
+    t.presenter = t.choosePresenter();
+    t.presenterChosen = true;
+  }
+  if (!t.presenter) return false;
+  t.measureGeometry();
+  t.blankScreen();
+  t.inGraphics = true;
+  t.shownFrame.reset();
+  return true;
+}
+
+void CursesTerminal::showGraphics(const GraphicsScreen& frame) {
+  Impl& t = *impl_;
+  if (t.ended || !t.inGraphics) return;
+  if (!t.shownFrame) t.shownFrame = std::make_unique<GraphicsScreen>(frame);
+  else *t.shownFrame = frame;
+  t.presentFrame(frame);
+}
 
 void CursesTerminal::enterText() {
-  impl_->repaintAll = true;
-  impl_->clearTerminal = true;
+  Impl& t = *impl_;
+  if (t.inGraphics && !t.ended) {
+    t.writeRaw(t.presenter->remove());
+    t.inGraphics = false;
+    t.shownFrame.reset();
+  }
+  t.repaintAll = true;
+  t.clearTerminal = true;
 }
 
 void CursesTerminal::bell() {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "console/terminal.h"
+#include "host/host_settings.h"
 
 namespace corridor {
 
@@ -27,8 +29,15 @@ class CursesTerminal : public Terminal {
   // ProgramEnd{128 + signal} so that the program unwinds and the terminal is restored.
   KeyValue readKey() override;
   bool waitForKey(double seconds) override;
-  bool enterGraphics() override;  // false: no graphics yet
-  void enterText() override;      // the next show repaints everything
+  // How the saver's graphics are shown (CORDO_GRAPHICS); auto until told. Record writes the
+  // frames to `recordDir` and shows nothing.
+  void setGraphics(GraphicsMode mode, const std::string& recordDir = {});
+  // Clears the terminal to black and shows frames from then on; false when the terminal cannot
+  // (none, or auto on a terminal that says it has neither kitty graphics nor sixels: it is asked
+  // once per process). A resize refits the picture; keys work as before.
+  bool enterGraphics() override;
+  void showGraphics(const GraphicsScreen& frame) override;
+  void enterText() override;  // takes the picture away; the next show repaints everything
   // Safe from any thread: another thread only asks, and the main thread rings at its next wait,
   // poll or show. On the main thread it rings at once.
   void bell() override;

@@ -1,5 +1,6 @@
 #include "saver/idle_saver.h"
 
+#include "saver/saver_driver.h"
 #include "saver/text_saver.h"
 
 namespace corridor {
@@ -9,7 +10,7 @@ bool runIdleSaver(Console& con) {
     runTextSaver(con);
     return false;
   }
-  // No graphics effects yet: leave graphics at once and let the caller redraw.
+  runSaver(con);
   con.enterText();
   return true;
 }

@@ -1,0 +1,122 @@
+// The saver in a pseudo-terminal of 640x480 pixels: for each effect and each way of showing it,
+// presented frames a second, bytes a second written and the program's share of one core; and as the
+// baseline, chafa turning the same frames (recorded as PNG files in the same run) into sixels.
+// BENCH_SECONDS sets the seconds per effect (default 10).
+#include <sys/ioctl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "bench_support.h"
+
+using namespace corridor::bench;
+using corridor::testing::PtyOptions;
+using corridor::testing::PtySession;
+
+namespace {
+
+struct Effect {
+  const char* name;
+  const char* key;
+};
+const Effect Effects[] = {{"bouncing line", "/"},    {"bouncing box", "["},  {"bouncing ellipse", "0"},
+                          {"bouncing triangle", "4"}, {"bouncing ball", "o"}, {"tile shuffle", "m"}};
+
+double cpuSeconds(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream rest(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(field);
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Frames are counted by their introducers: kitty's APC with a=T, a sixel DCS, or the symbols'
+// cursor-home at the start of each redraw.
+std::size_t countFrames(const std::string& out, const std::string& mode) {
+  const std::string mark = mode == "kitty" ? "\x1b_Ga=T" : mode == "sixel" ? "\x1bP" : "\x1b[?25l";
+  std::size_t n = 0;
+  for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) ++n;
+  return n;
+}
+
+struct Figures {
+  double fps = 0, bytesPerSecond = 0, core = 0;
+};
+
+Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double seconds) {
+  PtyOptions o;
+  o.workingDir = root.path();
+  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
+           {"CORDO_GRAPHICS", mode}};
+  PtySession pty({BuildDir + "/corridor"}, o);
+  winsize ws{25, 80, 640, 480};
+  ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
+  if (!pty.waitForText("Your Selection?", 10)) return {};
+  pty.sendKeys(" ");
+  pty.pump(300);
+  pty.sendKeys(e.key);
+  pty.pump(500);
+  const std::size_t bytes0 = pty.output().size();
+  const std::size_t frames0 = countFrames(pty.output(), mode);
+  const double cpu0 = cpuSeconds(pty.pid());
+  auto start = std::chrono::steady_clock::now();
+  while (secondsSince(start) < seconds) pty.pump(20);
+  const double elapsed = secondsSince(start);
+  Figures f;
+  f.fps = static_cast<double>(countFrames(pty.output(), mode) - frames0) / elapsed;
+  f.bytesPerSecond = static_cast<double>(pty.output().size() - bytes0) / elapsed;
+  f.core = (cpuSeconds(pty.pid()) - cpu0) / elapsed;
+  return f;
+}
+
+// chafa, given the frames the program recorded, as files, writing sixels of the same size.
+double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
+  const std::string dir = root.path() + "/frames";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    PtyOptions o;
+    o.workingDir = root.path();
+    o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
+             {"CORDO_GRAPHICS", "record:" + dir}};
+    PtySession pty({BuildDir + "/corridor"}, o);
+    if (!pty.waitForText("Your Selection?", 10)) return 0;
+    pty.sendKeys(" ");
+    pty.pump(300);
+    pty.sendKeys(e.key);
+    auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < 2) pty.pump(20);
+  }
+  std::vector<std::string> files;
+  for (const auto& f : fs::directory_iterator(dir)) files.push_back(f.path().string());
+  if (files.empty()) return 0;
+  std::string list;
+  for (std::size_t i = 0; i < files.size() && i < 120; ++i) list += " '" + files[i] + "'";
+  auto start = std::chrono::steady_clock::now();
+  const std::string cmd = "chafa -f sixels --size 80x25 --animate off" + list + " > /dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return 0;
+  return static_cast<double>(std::min<std::size_t>(files.size(), 120)) / secondsSince(start);
+}
+
+}  // namespace
+
+int main() {
+  const char* s = std::getenv("BENCH_SECONDS");
+  const double seconds = s ? std::atof(s) : 10;
+  MenuRoot root(10);
+  std::printf("%-18s %-8s %9s %12s %8s %16s\n", "effect", "mode", "frames/s", "bytes/s", "core", "chafa sixel f/s");
+  for (const Effect& e : Effects) {
+    const double chafa = chafaFramesPerSecond(root, e);
+    for (const std::string mode : {"sixel", "kitty", "symbols"}) {
+      Figures f = measure(root, mode, e, seconds);
+      std::printf("%-18s %-8s %9.1f %12.0f %7.1f%% %16.1f\n", e.name, mode.c_str(), f.fps, f.bytesPerSecond,
+                  f.core * 100, chafa);
+    }
+  }
+  std::printf("goals: at least 30 frames a second for every effect, the program under a third of one core\n");
+  return 0;
+}

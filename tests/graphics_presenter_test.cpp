@@ -1,0 +1,385 @@
+// The presenters, each checked by decoding what it produced: kitty frames reassembled and read
+// with libpng, sixels turned back into pictures by libsixel's sixel2png, block symbols fed through
+// libvterm, recorded files read with libpng.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/graphics_presenter.h"
+#include "png_reader.h"
+
+namespace corridor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::decodePng;
+using testing::Png;
+using testing::readFileBytes;
+
+constexpr int TileCols = 16, TileRows = 10;
+constexpr int TileWidth = GraphicsScreen::Width / TileCols, TileHeight = GraphicsScreen::Height / TileRows;
+constexpr int BorderColour = 14, Border = 6;
+
+int tileColour(int col, int row) { return (col + row * 3) % 16; }
+
+// Tiles of every colour inside a yellow border: the border shows where the picture's edges went,
+// and the middle of each tile what became of its colour whatever the scaling.
+GraphicsScreen tileFrame() {
+  GraphicsScreen g;
+  for (int r = 0; r < TileRows; ++r)
+    for (int c = 0; c < TileCols; ++c)
+      g.fillBox(c * TileWidth, r * TileHeight, (c + 1) * TileWidth - 1, (r + 1) * TileHeight - 1, tileColour(c, r));
+  for (int i = 0; i < Border; ++i) g.drawBox(i, i, GraphicsScreen::Width - 1 - i, GraphicsScreen::Height - 1 - i, BorderColour);
+  return g;
+}
+
+// Every pixel different from its neighbours somewhere: a picture only an exact copy reproduces.
+GraphicsScreen noiseFrame() {
+  GraphicsScreen g;
+  unsigned v = 12345;
+  for (int y = 0; y < GraphicsScreen::Height; ++y)
+    for (int x = 0; x < GraphicsScreen::Width; ++x) {
+      v = v * 1103515245u + 12345u;
+      g.plot(x, y, static_cast<int>(v >> 16) % 16);
+    }
+  return g;
+}
+
+bool near(Png::Rgb got, Rgb want, int tolerance = 3) {
+  return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+         std::abs(got.b - want.b) <= tolerance;
+}
+
+std::string show(Png::Rgb c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// ---- Fitting ----
+
+TEST(FitPicture, LargestFourByThreeCentredInTheArea) {
+  struct Case {
+    int w, h;
+    PixelBox want;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},   {800, 480, {80, 0, 640, 480}},  {640, 700, {0, 110, 640, 480}},
+      {641, 480, {0, 0, 640, 480}},   {1000, 576, {116, 0, 768, 576}}, {333, 1000, {0, 375, 333, 249}},
+      {0, 480, {0, 0, 0, 0}},         {640, -1, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PixelBox p = fitPicture(c.w, c.h);
+    EXPECT_EQ(p.x, c.want.x) << c.w << "x" << c.h;
+    EXPECT_EQ(p.y, c.want.y) << c.w << "x" << c.h;
+    EXPECT_EQ(p.width, c.want.width) << c.w << "x" << c.h;
+    EXPECT_EQ(p.height, c.want.height) << c.w << "x" << c.h;
+  }
+}
+
+TEST(FitCells, WholeCellsNearestFourByThreeCentred) {
+  struct Case {
+    TerminalGeometry g;
+    CellBox want;
+  } cases[] = {
+      {{80, 24, 8, 16}, {8, 0, 64, 24}},     // 512x384 pixels of 640x384
+      {{80, 25, 8, 19}, {0, 0, 79, 25}},     // 633x475: the width rounds to 79 cells
+      {{200, 50, 9, 18}, {33, 0, 133, 50}},  // 1200x900 of 1800x900
+      {{40, 40, 8, 16}, {0, 12, 40, 15}},    // a tall window: the width decides
+      {{1, 1, 8, 16}, {0, 0, 1, 1}},         // never less than one cell
+  };
+  for (const Case& c : cases) {
+    CellBox b = fitCells(c.g);
+    EXPECT_EQ(b.col, c.want.col) << c.g.cols << "x" << c.g.rows;
+    EXPECT_EQ(b.row, c.want.row) << c.g.cols << "x" << c.g.rows;
+    EXPECT_EQ(b.cols, c.want.cols) << c.g.cols << "x" << c.g.rows;
+    EXPECT_EQ(b.rows, c.want.rows) << c.g.cols << "x" << c.g.rows;
+  }
+}
+
+// ---- Kitty ----
+
+struct KittyChunk {
+  std::string keys, payload;
+};
+
+// The cursor position before the image and the graphics commands, split into keys and payload.
+std::vector<KittyChunk> kittyChunks(const std::string& out, int* row, int* col) {
+  std::vector<KittyChunk> chunks;
+  std::smatch m;
+  if (std::regex_search(out, m, std::regex("\x1b\\[(\\d+);(\\d+)H"))) {
+    *row = std::stoi(m[1]);
+    *col = std::stoi(m[2]);
+  }
+  for (std::size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
+    std::size_t end = out.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    std::string body = out.substr(at + 3, end - at - 3);
+    std::size_t semi = body.find(';');
+    chunks.push_back({body.substr(0, semi), semi == std::string::npos ? "" : body.substr(semi + 1)});
+  }
+  return chunks;
+}
+
+std::string keyValue(const std::string& keys, const std::string& key) {
+  std::smatch m;
+  if (std::regex_search(keys, m, std::regex("(^|,)" + key + "=([^,]*)"))) return m[2];
+  return "";
+}
+
+TEST(KittyPresenter, SendsTheFrameAsPngChunksScaledIntoTheFittedCells) {
+  const GraphicsScreen frame = noiseFrame();  // noise compresses badly: many chunks
+  auto presenter = makeKittyPresenter();
+  for (const TerminalGeometry& g : {TerminalGeometry{80, 24, 8, 16}, TerminalGeometry{200, 50, 9, 18}}) {
+    const std::string out = presenter->present(frame, g);
+    int row = 0, col = 0;
+    std::vector<KittyChunk> chunks = kittyChunks(out, &row, &col);
+    ASSERT_GT(chunks.size(), 1u);
+    const CellBox cells = fitCells(g);
+    EXPECT_EQ(row, cells.row + 1);
+    EXPECT_EQ(col, cells.col + 1);
+    EXPECT_EQ(out.find("\x1b_Ga=T"), out.find("\x1b_G")) << "the frame starts with its transmit-and-place command";
+    const std::string& first = chunks.front().keys;
+    EXPECT_EQ(keyValue(first, "a"), "T");
+    EXPECT_EQ(keyValue(first, "f"), "100");
+    EXPECT_EQ(keyValue(first, "i"), "1");
+    EXPECT_EQ(keyValue(first, "p"), "1");
+    EXPECT_EQ(keyValue(first, "q"), "2") << "no answers, which would arrive as keys";
+    EXPECT_EQ(keyValue(first, "c"), std::to_string(cells.cols));
+    EXPECT_EQ(keyValue(first, "r"), std::to_string(cells.rows));
+
+    std::string base64;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      EXPECT_LE(chunks[i].payload.size(), 4096u);
+      EXPECT_EQ(keyValue(chunks[i].keys, "m"), i + 1 < chunks.size() ? "1" : "0") << i;
+      if (i > 0) EXPECT_EQ(chunks[i].keys, i + 1 < chunks.size() ? "m=1" : "m=0") << "later chunks carry only m";
+      base64 += chunks[i].payload;
+    }
+    gsize length = 0;
+    guchar* raw = g_base64_decode(base64.c_str(), &length);
+    const std::string bytes(reinterpret_cast<const char*>(raw), length);
+    g_free(raw);
+    Png png = decodePng(bytes);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, GraphicsScreen::Width);
+    ASSERT_EQ(png.height, GraphicsScreen::Height);
+    ASSERT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    int wrong = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) wrong += png.index(x, y) != frame.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(KittyPresenter, ASmallFrameIsOneChunkAndLeavingDeletesTheImage) {
+  GraphicsScreen frame;
+  frame.drawLine(10, 10, 600, 300, 12);
+  auto presenter = makeKittyPresenter();
+  int row = 0, col = 0;
+  std::vector<KittyChunk> chunks = kittyChunks(presenter->present(frame, {80, 24, 8, 16}), &row, &col);
+  ASSERT_EQ(chunks.size(), 1u);
+  EXPECT_EQ(keyValue(chunks[0].keys, "m"), "0");
+  const std::string remove = presenter->remove();
+  std::vector<KittyChunk> deletion = kittyChunks(remove, &row, &col);
+  ASSERT_EQ(deletion.size(), 1u);
+  EXPECT_EQ(keyValue(deletion[0].keys, "a"), "d");
+  EXPECT_EQ(keyValue(deletion[0].keys, "d"), "I") << "placements and the image's data";
+  EXPECT_EQ(keyValue(deletion[0].keys, "i"), "1");
+}
+
+// ---- Sixel ----
+
+bool haveSixel2png() { return std::system("command -v sixel2png >/dev/null 2>&1") == 0; }
+
+// The picture libsixel decodes from the bytes, and the column (from 1) the image was placed at.
+Png decodeSixels(const std::string& out, int* col) {
+  std::smatch m;
+  const std::size_t dcs = out.find("\x1bP");
+  const std::string before = out.substr(0, dcs);
+  *col = std::regex_search(before, m, std::regex("\x1b\\[1;(\\d+)H$")) ? std::stoi(m[1]) : 0;
+  const std::string base = (fs::temp_directory_path() / ("corridor-sixel-" + std::to_string(::getpid()))).string();
+  std::ofstream(base + ".six", std::ios::binary) << out.substr(dcs);
+  const std::string cmd = "timeout 30 sixel2png -i '" + base + ".six' -o '" + base + ".png' >/dev/null 2>&1";
+  Png png;
+  if (std::system(cmd.c_str()) == 0) png = decodePng(readFileBytes(base + ".png"));
+  fs::remove(base + ".six");
+  fs::remove(base + ".png");
+  return png;
+}
+
+TEST(SixelPresenter, DecodedPictureIsTheFrameFittedCentredAndAboveTheLastRow) {
+  if (!haveSixel2png()) GTEST_SKIP() << "sixel2png (libsixel-bin) is not installed";
+  const GraphicsScreen frame = tileFrame();
+  auto presenter = makeSixelPresenter();
+  // Smaller and larger than the frame; 149 columns of 6 pixels make an image of odd width.
+  for (const TerminalGeometry& g : {TerminalGeometry{80, 24, 8, 16}, TerminalGeometry{149, 38, 6, 13},
+                                    TerminalGeometry{100, 30, 10, 20}, TerminalGeometry{80, 24, 8, 16}}) {
+    SCOPED_TRACE(std::to_string(g.cols) + "x" + std::to_string(g.rows) + " cells of " + std::to_string(g.cellWidth) +
+                 "x" + std::to_string(g.cellHeight));
+    const std::string out = presenter->present(frame, g);
+    EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
+    int col = 0;
+    Png png = decodeSixels(out, &col);
+    ASSERT_TRUE(png.ok);
+    ASSERT_GE(col, 1);
+    // The image starts on the first row and ends above the last one: a sixel image reaching it
+    // would scroll the screen.
+    EXPECT_LE(png.height, (g.rows - 1) * g.cellHeight);
+    EXPECT_LE((col - 1) * g.cellWidth + png.width, g.cols * g.cellWidth);
+
+    // The picture is what is not black around the border: find its edges on the middle lines.
+    int left = 0, right = png.width - 1, top = 0, bottom = png.height - 1;
+    while (left < png.width && near(png.rgb(left, png.height / 2), {0, 0, 0})) ++left;
+    while (right > 0 && near(png.rgb(right, png.height / 2), {0, 0, 0})) --right;
+    const int mid = (left + right) / 2;
+    while (top < png.height && near(png.rgb(mid, top), {0, 0, 0})) ++top;
+    while (bottom > 0 && near(png.rgb(mid, bottom), {0, 0, 0})) --bottom;
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom);
+    const int width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(static_cast<double>(width) / height, 4.0 / 3.0, 0.01);
+    // As large as fits: the full width, or the full height above the last row (to a sixel band).
+    const int areaWidth = g.cols * g.cellWidth, areaHeight = (g.rows - 1) * g.cellHeight;
+    EXPECT_TRUE(width >= areaWidth - 1 || height >= areaHeight - 6) << width << "x" << height;
+    // Centred: the same black either side, and above and below within the rows above the last.
+    const int x0 = (col - 1) * g.cellWidth + left;
+    EXPECT_NEAR(x0, areaWidth - (x0 + width), 2);
+    EXPECT_NEAR(top, areaHeight - (top + height), 6);
+
+    // Every tile's middle in its own colour, and the border in its.
+    for (int r = 0; r < TileRows; ++r)
+      for (int c = 0; c < TileCols; ++c) {
+        const int x = left + static_cast<int>((c + 0.5) * width / TileCols);
+        const int y = top + static_cast<int>((r + 0.5) * height / TileRows);
+        EXPECT_TRUE(near(png.rgb(x, y), egaColour(tileColour(c, r)))) << c << "," << r << ": " << show(png.rgb(x, y));
+      }
+    EXPECT_TRUE(near(png.rgb(left, top), egaColour(BorderColour))) << show(png.rgb(left, top));
+    EXPECT_TRUE(near(png.rgb(right, bottom), egaColour(BorderColour))) << show(png.rgb(right, bottom));
+  }
+}
+
+// ---- Symbols ----
+
+struct VisibleCell {
+  std::uint32_t ch = 0;
+  VTermColor fg{}, bg{};
+};
+
+VisibleCell cellAt(VTermScreen* screen, int row, int col) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+  VisibleCell v{cell.chars[0], cell.fg, cell.bg};
+  return v;
+}
+
+// The colour a cell shows in a region of one colour: the background of a blank, the foreground of
+// a full block.
+VTermColor seen(const VisibleCell& c) { return c.ch == 0x2588 ? c.fg : c.bg; }
+
+TEST(SymbolsPresenter, ShowsTheColoursInTheFittedCellsAsTheTerminalTakesThem) {
+  GraphicsScreen frame;
+  frame.fillBox(0, 0, 319, 349, 4);     // red
+  frame.fillBox(320, 0, 639, 349, 14);  // yellow
+  const TerminalGeometry g{80, 24, 8, 16};
+  const CellBox cells = fitCells(g);
+  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::Direct}) {
+    auto presenter = makeSymbolsPresenter(mode);
+    const std::string out = presenter->present(frame, g);
+    VTerm* vt = vterm_new(g.rows, g.cols);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt, out.data(), out.size());
+    for (int row : {0, 11, 23}) {
+      VTermColor left = seen(cellAt(screen, row, cells.col + 2));
+      VTermColor right = seen(cellAt(screen, row, cells.col + cells.cols - 3));
+      if (mode == ColourMode::Direct) {
+        ASSERT_TRUE(VTERM_COLOR_IS_RGB(&left));
+        EXPECT_EQ(left.rgb.red, 170);
+        EXPECT_EQ(left.rgb.green, 0);
+        EXPECT_EQ(left.rgb.blue, 0);
+        ASSERT_TRUE(VTERM_COLOR_IS_RGB(&right));
+        EXPECT_EQ(right.rgb.red, 255);
+        EXPECT_EQ(right.rgb.green, 255);
+        EXPECT_EQ(right.rgb.blue, 85);
+      } else {
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&left));
+        EXPECT_EQ(left.indexed.idx, terminalColour(4, ColourMode::Ansi16));
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&right));
+        EXPECT_EQ(right.indexed.idx, terminalColour(14, ColourMode::Ansi16));
+      }
+      // Outside the picture nothing was written.
+      EXPECT_EQ(cellAt(screen, row, cells.col - 1).ch, 0u);
+      EXPECT_EQ(cellAt(screen, row, cells.col + cells.cols).ch, 0u);
+      EXPECT_NE(cellAt(screen, row, cells.col).ch, 0u);
+      EXPECT_NE(cellAt(screen, row, cells.col + cells.cols - 1).ch, 0u);
+    }
+    vterm_free(vt);
+  }
+}
+
+// ---- Recording ----
+
+class RecordPresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (fs::temp_directory_path() / ("corridor-record-" + std::to_string(::getpid()))).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(RecordPresenterTest, WritesEachFrameAsAnIndexedPngInTheEgaPaletteAfterTheFramesThere) {
+  std::ofstream(dir_ + "/frame-000007.png") << "from an earlier run";
+  std::ofstream(dir_ + "/notes.txt") << "not a frame";
+  auto presenter = makeRecordPresenter(dir_);
+  GraphicsScreen first = noiseFrame();
+  GraphicsScreen second = tileFrame();
+  second.drawLine(0, 0, 639, 349, 16);  // drawn as 15
+  EXPECT_EQ(presenter->present(first, {80, 24, 8, 16}), "") << "nothing on the terminal";
+  EXPECT_EQ(presenter->present(second, {80, 24, 8, 16}), "");
+  EXPECT_EQ(presenter->remove(), "");
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000007.png", "frame-000008.png", "frame-000009.png", "notes.txt"}))
+      << "no temporary file left";
+
+  const GraphicsScreen* frames[] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    Png png = decodePng(readFileBytes(dir_ + "/frame-00000" + std::to_string(8 + i) + ".png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 350);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int pc = 0; pc < 16; ++pc) {
+      Rgb c = egaColour(pc);
+      EXPECT_EQ(png.palette[pc].red, c.r) << pc;
+      EXPECT_EQ(png.palette[pc].green, c.g) << pc;
+      EXPECT_EQ(png.palette[pc].blue, c.b) << pc;
+    }
+    int wrong = 0;
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < 640; ++x) wrong += png.index(x, y) != frames[i]->pixel(x, y);
+    EXPECT_EQ(wrong, 0) << i;
+  }
+  EXPECT_EQ(decodePng(readFileBytes(dir_ + "/frame-000009.png")).index(0, 0), 15);
+}
+
+TEST_F(RecordPresenterTest, AnUnwritableDirectoryLosesFramesQuietly) {
+  auto presenter = makeRecordPresenter(dir_ + "/missing");
+  EXPECT_EQ(presenter->present(tileFrame(), {80, 24, 8, 16}), "");
+  EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+}
+
+}  // namespace
+}  // namespace corridor

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "saver/idle_saver.h"
+#include "saver/last_key.h"
+#include "saver/saver_driver.h"
+#include "saver_rig.h"
+#include "session/main_loop.h"
+#include "session/main_screen.h"
+
+namespace corridor {
+namespace {
+
+using testing::countColour;
+using testing::Outcome;
+using testing::SaverRig;
+
+Outcome runSaverFlow(SaverRig& rig) {
+  return testing::runFlow([&] { runSaver(rig.con); });
+}
+
+// Red paint over the inside of the title panel, which only a fresh panel removes at once.
+void scribbleOnPanel(GraphicsScreen& g) { g.fillBox(160, 67, 470, 238, 4); }
+int scribbleLeft(const GraphicsScreen& g) { return countColour(g, 160, 67, 470, 238, 4); }
+
+// The red left in the panel at every poll, and the first poll at which it was all gone again.
+struct ScribbleWatch {
+  std::vector<int> left{0};  // by poll number
+  int wipedAt() const {
+    for (std::size_t p = 2; p < left.size(); ++p)
+      if (left[p - 1] > 10000 && left[p] == 0) return static_cast<int>(p);
+    return 0;
+  }
+};
+
+TEST(SaverDriver, LooksKeysUpAsHotKeys) {
+  struct Case {
+    KeyValue key;
+    int code;
+  } cases[] = {
+      {"/", 1},  {"[", 2},  {"0", 3},  {"4", 4},  {"-", 5},  {"O", 6},  {"o", 6},   {".", 7},
+      {"#", 8},  {"*", 9},  {"X", 10}, {"x", 10}, {"C", 11}, {"c", 11}, {"I", 12},  {"i", 12},
+      {"T", 13}, {"t", 13}, {",", 14}, {"A", 15}, {"a", 15}, {"S", 16}, {"s", 16},  {"M", 100},
+      {"m", 100}, {"W", 0}, {"w", 0},  {"", 0},   {"1", 0},  {"]", 0},  {keys::Enter, 0},
+      {keys::Esc, 0}, {keys::Up, 0}, {keys::function(2), 0}, {keys::function(1), 0},
+      // An extended key whose scan code is a hot key's character is still an extended key.
+      {keys::extended('O'), 0}, {keys::extended('M'), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(effectCodeOfKey(c.key), c.code) << "key of " << c.key.size() << " bytes: " << c.key;
+}
+
+TEST(SaverDriver, HotKeysSwitchEffectsUntilAnotherKeyEndsTheSaver) {
+  // Each hot key but M starts its effect, which the W after it ends (M is the test below).
+  for (const char* hot : {"/", "[", "0", "4", "-", "O", "o", ".", "#", "*", "X", "x", "C", "c", "I", "i", "T", "t",
+                          ",", "A", "a", "S", "s"}) {
+    SaverRig rig;
+    rig.enterGraphicsWithPick(1);
+    rig.term.key(hot, 0.5).key("W", 0.5);
+    EXPECT_EQ(runSaverFlow(rig), Outcome::Returned) << hot;
+    EXPECT_TRUE(rig.term.exhausted()) << hot << " ended the saver";
+    EXPECT_EQ(LastKey, "W") << hot;
+  }
+}
+
+TEST(SaverDriver, AnyOtherKeyEndsTheSaverAndIsConsumed) {
+  for (const KeyValue& key : {KeyValue("W"), KeyValue("w"), keys::Enter, keys::Esc, keys::Up, keys::function(2),
+                              KeyValue("q"), keys::function(10)}) {
+    SaverRig rig;
+    // Whatever the caller had bound to F2 to F10 stays quiet while the saver runs.
+    int actions = 0;
+    for (int n = 2; n <= 10; ++n) {
+      rig.con.setFunctionKeyAction(n, [&actions] { ++actions; });
+      rig.con.enableFunctionKey(n);
+    }
+    rig.enterGraphicsWithPick(1);
+    rig.term.key(key, 0.5).key("z", 0.5);
+    EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
+    EXPECT_EQ(LastKey, key);
+    EXPECT_EQ(actions, 0);
+    EXPECT_FALSE(rig.term.exhausted()) << "the key after it is left for the caller";
+    EXPECT_TRUE(rig.con.functionKeyEnabled(1));
+    for (int n = 2; n <= 10; ++n) EXPECT_FALSE(rig.con.functionKeyEnabled(n)) << "F" << n;
+  }
+}
+
+TEST(SaverDriver, F1RedrawsThePanelAndTheEffectGoesOn) {
+  SaverRig rig;
+  rig.enterGraphicsWithPick(1);
+  ScribbleWatch watch;
+  rig.term.onPoll = [&](int poll) {
+    if (poll == 10) scribbleOnPanel(rig.g());
+    watch.left.push_back(scribbleLeft(rig.g()));
+    return KeyValue();
+  };
+  rig.term.key(keys::function(1), 1.0).key("W", 0.5);
+  EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
+  EXPECT_TRUE(rig.term.exhausted()) << "F1 did not end the saver";
+  EXPECT_EQ(LastKey, "W");
+  // The poll that reads F1 draws the panel; the next step shows it whole.
+  EXPECT_GT(watch.wipedAt(), 55);
+  EXPECT_GT(rig.term.polls, watch.wipedAt() + 20) << "the effect went on after F1";
+}
+
+TEST(SaverDriver, AnEffectsOwnHotKeyRestartsIt) {
+  for (const char* own : {"/", "[", "4", "0", "o"}) {
+    const int code = effectCodeOfKey(own);
+    SaverRig rig;
+    rig.enterGraphicsWithPick(code);
+    ScribbleWatch watch;
+    rig.term.onPoll = [&](int poll) {
+      if (poll == 10) scribbleOnPanel(rig.g());
+      watch.left.push_back(scribbleLeft(rig.g()));
+      return KeyValue();
+    };
+    rig.term.key(own, 1.0).key("W", 0.5);
+    EXPECT_EQ(runSaverFlow(rig), Outcome::Returned) << own;
+    EXPECT_TRUE(rig.term.exhausted()) << own;
+    EXPECT_GT(watch.wipedAt(), 55) << own << ": a fresh panel, so the effect started again";
+  }
+}
+
+TEST(SaverDriver, APickOfSeventeenEndsAtOnceOnTheKeyOfThePreviousRun) {
+  SaverRig rig;
+  rig.enterGraphicsWithPick(1);
+  rig.term.key("q", 0.5);
+  ASSERT_EQ(runSaverFlow(rig), Outcome::Returned);
+  const int polls = rig.term.polls;
+
+  // The next run picks 17: nothing runs and the q that ended the last run ends this one too.
+  rig.con.enterText();
+  rig.clock.now = testing::timeWithPick(17, rig.clock.now + 60);
+  rig.term.key("x", 0.5);
+  bool graphics = false;
+  EXPECT_EQ(testing::runFlow([&] { graphics = runIdleSaver(rig.con); }), Outcome::Returned);
+  EXPECT_TRUE(graphics);
+  EXPECT_EQ(rig.term.polls, polls) << "no poll";
+  EXPECT_EQ(LastKey, "q");
+  EXPECT_FALSE(rig.term.exhausted()) << "the x is left for the menu";
+  EXPECT_EQ(rig.con.screen().rowText(1, 1, 80), std::string(80, ' ')) << "back on a blank text screen";
+
+  // The first run of the process finds LastKey empty, which ends it as well.
+  SaverRig first;
+  first.enterGraphicsWithPick(17);
+  EXPECT_EQ(runSaverFlow(first), Outcome::Returned);
+  EXPECT_EQ(first.term.polls, 0);
+  EXPECT_EQ(LastKey, "");
+}
+
+TEST(SaverDriver, APickOfEighteenShufflesTheWallpaper) {
+  SaverRig rig;
+  rig.enterGraphicsWithPick(18);
+  rig.g().fillBox(0, 0, 639, 349, 4);
+  int blueAtFirstPoll = 0, shadowAtFirstPoll = 0;
+  rig.term.onPoll = [&](int poll) {
+    if (poll == 1) {
+      blueAtFirstPoll = countColour(rig.g(), 0, 0, 639, 349, 1);
+      shadowAtFirstPoll = countColour(rig.g(), 636, 0, 639, 349, 8);
+    }
+    return KeyValue(poll == 1 ? "W" : "");
+  };
+  EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
+  EXPECT_EQ(rig.term.polls, 1) << "the wallpaper itself does not poll";
+  EXPECT_GT(blueAtFirstPoll, 100000) << "the blue field";
+  EXPECT_GT(shadowAtFirstPoll, 2 * 300) << "the shadow on the right (less what the first hole covers)";
+  EXPECT_EQ(countColour(rig.g(), 0, 0, 639, 349, 4), 0) << "the wallpaper cleared the red";
+}
+
+TEST(SaverDriver, MShufflesThePictureThenTheWallpaper) {
+  SaverRig rig;
+  rig.enterGraphicsWithPick(1);
+  std::vector<int> blue{0};
+  rig.term.onPoll = [&](int) {
+    blue.push_back(countColour(rig.g(), 0, 0, 639, 349, 1));
+    return KeyValue();
+  };
+  // The k that stops the first shuffle brings the wallpaper; the W that stops the second ends all.
+  rig.term.key("m", 0.5).key("k", 2.0).key("W", 2.0);
+  EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
+  EXPECT_TRUE(rig.term.exhausted());
+  EXPECT_EQ(LastKey, "W");
+  int jumps = 0, firstJump = 0;
+  for (std::size_t p = 2; p < blue.size(); ++p)
+    if (blue[p] > blue[p - 1] + 100000) {
+      ++jumps;
+      firstJump = static_cast<int>(p);
+    }
+  EXPECT_EQ(jumps, 1) << "one wallpaper";
+  EXPECT_GT(firstJump, 60 * 2) << "after the first shuffle";
+  EXPECT_GT(static_cast<int>(blue.size()) - firstJump, 60) << "and the second shuffle ran on it";
+}
+
+TEST(IdleSaver, RunsTheGraphicsSaverAndComesBackToABlankTextScreen) {
+  SaverRig rig;
+  rig.con.setColours(7, 0);
+  rig.con.writeAt(5, 5, "menu");
+  rig.clock.now = testing::timeWithPick(2, rig.clock.now);
+  rig.term.key(keys::Esc, 1.0);
+  bool graphics = false;
+  EXPECT_EQ(testing::runFlow([&] { graphics = runIdleSaver(rig.con); }), Outcome::Returned);
+  EXPECT_TRUE(graphics);
+  EXPECT_FALSE(rig.con.inGraphics());
+  EXPECT_GT(rig.term.frames, 30);
+  EXPECT_EQ(rig.con.screen().rowText(5, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(LastKey, keys::Esc);
+}
+
+TEST(IdleSaver, SpaceInTheMainLoopStartsTheSaverAndItsKeyNeverReachesTheMenu) {
+  testing::ScriptedConsole t;
+  t.term.graphicsAvailable = true;
+  LastKey.clear();
+  MenuSession s;
+  s.owner = "ALICE";
+  s.server = "ACCT1";
+  s.connection = 7;
+  s.slot(1) = {"Alpha", "", "echo picked-A"};
+  s.slot(2) = {"Bravo", "", "echo picked-B"};
+  drawMainScreen(t.con, s);
+  // The Space arrives a tenth of a second from now, and the saver seeds its pick from that moment.
+  double start = t.clock.now;
+  while (testing::saverPickAt(start + 0.1) != 1) start += 1;
+  t.clock.now = start;
+  t.term.key(keys::Space).key("b", 1.0);
+
+  EXPECT_EQ(testing::runFlow([&] { runMainLoop(t.con, s); }), Outcome::ScriptEnded);
+  EXPECT_GT(t.term.frames, 0) << "the graphics saver ran";
+  EXPECT_EQ(LastKey, "b");
+  EXPECT_FALSE(t.exists("7/choice.bat")) << "the b picked nothing";
+  bool menuShown = false;
+  for (int r = 1; r <= 25; ++r) menuShown = menuShown || t.row(r).find("Bravo") != std::string::npos;
+  EXPECT_TRUE(menuShown) << "the main screen is back";
+  EXPECT_EQ(s.highlight, 1);
+}
+
+}  // namespace
+}  // namespace corridor
