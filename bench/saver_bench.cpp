@@ -34,10 +34,9 @@ double cpuSeconds(int pid) {
   return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Frames are counted by their introducers: kitty's APC with a=T, a sixel DCS, or the symbols'
-// cursor-home at the start of each redraw.
-std::size_t countFrames(const std::string& out, const std::string& mode) {
-  const std::string mark = mode == "kitty" ? "\x1b_Ga=T" : mode == "sixel" ? "\x1bP" : "\x1b[?25l";
+// Every presenter begins a frame by hiding the cursor; nothing else in the saver's output does.
+std::size_t countFrames(const std::string& out, const std::string&) {
+  const std::string mark = "\x1b[?25l";
   std::size_t n = 0;
   for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) ++n;
   return n;

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/console.h"
 #include "host/cp437.h"
@@ -57,14 +58,16 @@ bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 // back to 0..255 (85 -> 334 -> 85, where 333 would come back as 84).
 short cursesLevel(int v) { return static_cast<short>((v * 1000 + 254) / 255); }
 
-void writeAll(int fd, const std::string& text) {
+// False when the terminal took nothing more: it hung up, and there is no one left to tell.
+bool writeAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a hung-up terminal takes nothing; there is no one left to tell
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
 }
 
 }  // namespace
@@ -357,6 +360,7 @@ void CursesTerminal::show(const TextScreen& screen) {
   t.last = screen;
   t.haveModel = true;
   t.service();
+  if (t.inGraphics) return;  // the picture covers the screen; the text comes back with enterText
   t.paint();
   t.refresh();
 }
@@ -405,11 +409,28 @@ bool CursesTerminal::waitForKey(double seconds) {
 
 // The queries go out once per process; their answers are read here, off the terminal, so that
 // curses never sees them as keys. What else came meanwhile was typed, and goes back to curses.
+// curses hands back what it is given without decoding it again, so a key's escape sequence goes
+// back as the key code the terminal description gives it.
 const TerminalAnswers& CursesTerminal::Impl::askTerminal(bool graphics) {
   if (answers) return *answers;
   fflush(out);
   answers = probeTerminal(fd, graphics, kProbeTimeoutMs);
-  for (auto c = answers->keys.rbegin(); c != answers->keys.rend(); ++c) ungetch(static_cast<unsigned char>(*c));
+  std::vector<int> typed;
+  const std::string& bytes = answers->keys;
+  for (std::size_t i = 0; i < bytes.size();) {
+    int code = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 1;
+    if (bytes[i] == 27)
+      for (std::size_t n = std::min<std::size_t>(bytes.size() - i, 16); n >= 2; --n)
+        if (int key = key_defined(bytes.substr(i, n).c_str()); key > 0) {
+          code = key;
+          length = n;
+          break;
+        }
+    typed.push_back(code);
+    i += length;
+  }
+  for (auto c = typed.rbegin(); c != typed.rend(); ++c) ungetch(*c);
   return *answers;
 }
 
@@ -480,11 +501,13 @@ void CursesTerminal::Impl::blankScreen() {
 void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) { writeRaw(presenter->present(frame, geometry)); }
 
 // Behind curses' back, in one write where the terminal takes it: curses' idea of the cursor is
-// stale afterwards, which is why every way back to text clears the screen first.
+// stale afterwards, which is why every way back to text clears the screen first. A saver whose
+// frames take longer than its steps never waits for keys, where a hang-up would be seen, so a
+// write that fails counts as the hang-up it is.
 void CursesTerminal::Impl::writeRaw(const std::string& bytes) {
   if (bytes.empty()) return;
   fflush(out);
-  writeAll(fileno(out), bytes);
+  if (!writeAll(fileno(out), bytes)) hungUp = true;
 }
 
 void CursesTerminal::setGraphics(GraphicsMode mode, const std::string& recordDir) {

@@ -52,16 +52,14 @@ class KittyPresenter : public GraphicsPresenter {
     // since answers would arrive as keys; C=1 leaves the cursor where it is.
     const std::string keys = "a=T,f=100,t=d," + std::string(kImageKeys) + ",q=2,C=1,c=" + std::to_string(cells.cols) +
                              ",r=" + std::to_string(cells.rows);
-    std::size_t at = 0;
-    do {
-      std::string_view chunk = std::string_view(payload).substr(at, kChunkBytes);
-      at += chunk.size();
+    // The keys go with the first chunk; m=1 says more follow, m=0 ends the image.
+    for (std::size_t at = 0; at == 0 || at < payload.size(); at += kChunkBytes) {
       out += "\x1b_G";
-      if (at == chunk.size()) out += keys + ",";
-      out += at < payload.size() ? "m=1;" : "m=0;";
-      out += chunk;
+      if (at == 0) out += keys + ",";
+      out += at + kChunkBytes < payload.size() ? "m=1;" : "m=0;";
+      out += std::string_view(payload).substr(at, kChunkBytes);
       out += "\x1b\\";
-    } while (at < payload.size());
+    }
     return out;
   }
 

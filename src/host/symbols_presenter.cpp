@@ -85,6 +85,8 @@ class SymbolsPresenter : public GraphicsPresenter {
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_symbol_map(config, symbols_);
+    // A fifth of chafa's usual effort halves its time for a frame; flat colours lose nothing by it.
+    chafa_canvas_config_set_work_factor(config, 0.2f);
     chafa_canvas_config_set_geometry(config, cols, rows);
     canvas_ = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
