@@ -55,8 +55,12 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   winsize ws{25, 80, 640, 480};
   ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
   if (!pty.waitForText("Your Selection?", 10)) return {};
-  pty.sendKeys(" ");
-  pty.pump(300);
+  // One saver start in eighteen picks "nothing" and ends at once; start it again until it stays.
+  for (int tries = 0; tries < 10; ++tries) {
+    pty.sendKeys(" ");
+    pty.pump(300);
+    if (pty.rowText(24).find("Your Selection?") == std::string::npos) break;
+  }
   pty.sendKeys(e.key);
   pty.pump(500);
   const std::size_t bytes0 = pty.output().size();
@@ -84,8 +88,11 @@ double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
              {"CORDO_GRAPHICS", "record:" + dir}};
     PtySession pty({BuildDir + "/corridor"}, o);
     if (!pty.waitForText("Your Selection?", 10)) return 0;
-    pty.sendKeys(" ");
-    pty.pump(300);
+    for (int tries = 0; tries < 10; ++tries) {
+      pty.sendKeys(" ");
+      pty.pump(300);
+      if (pty.rowText(24).find("Your Selection?") == std::string::npos) break;
+    }
     pty.sendKeys(e.key);
     auto start = std::chrono::steady_clock::now();
     while (secondsSince(start) < 2) pty.pump(20);
