@@ -1,59 +1,24 @@
 // F6 in the real cordo and corridor, read through a real terminal emulator.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "e2e_fixture.h"
 #include "pty_harness.h"
 #include "scripted_console.h"
 
 namespace corridor {
 namespace {
 
-using testing::PtyOptions;
-using testing::PtySession;
 using testing::TermKey;
 
-class EndToEndColours : public ::testing::Test {
+class EndToEndColours : public testing::CordoFixture {
  protected:
-  void SetUp() override {
-    root_ = (std::filesystem::temp_directory_path() / ("corridor-e2e-colour-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/root");
-    std::filesystem::create_directories(root_ + "/net");
+  void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n");
     // White text, yellow items, light cyan frames on blue; the bar blue on light grey.
     write("root/ALICE.MNU", items() + " 15 \r\n 14 \r\n 11 \r\n 1 \r\n 1 \r\n 7 \r\n");
-    script("net/whoami", "echo 'You are user ALICE attached to server ACCT1, connection 7.'");
-    script("net/logout", "true");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   static std::string items() { return testing::menuFileBytes({{"Say hello", "", "echo hello"}}, "", false); }
-  void write(const std::string& rel, const std::string& bytes) {
-    std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& rel) {
-    std::ifstream in(root_ + "/" + rel, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  void script(const std::string& rel, const std::string& body) {
-    write(rel, "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(root_ + "/" + rel, std::filesystem::perms::owner_all);
-  }
-  std::unique_ptr<PtySession> startCordo() {
-    PtyOptions o;
-    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", "none"},
-             {"CORDO_GRAPHICS", "none"}};
-    return std::make_unique<PtySession>(std::vector<std::string>{CORRIDOR_BUILD_DIR "/cordo"}, o);
-  }
-
-  std::string root_;
 };
 
 TEST_F(EndToEndColours, F6ChangesTheBackgroundAndAcceptShowsAndStoresIt) {

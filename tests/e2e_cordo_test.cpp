@@ -1,10 +1,7 @@
 // The real cordo and corridor in a pseudo-terminal, read through a real terminal emulator.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "e2e_fixture.h"
 #include "pty_harness.h"
 #include "scripted_console.h"
 #include "wav_reader.h"
@@ -12,17 +9,15 @@
 namespace corridor {
 namespace {
 
-using testing::PtyOptions;
-using testing::PtySession;
 using testing::TermKey;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public testing::CordoFixture {
  protected:
-  void SetUp() override {
-    root_ = (std::filesystem::temp_directory_path() / ("corridor-e2e-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/root");
-    std::filesystem::create_directories(root_ + "/net");
+  void writeNetwork() override {
+    whoami("ALICE");
+    script("net/logout", "echo logged-out > '" + dir_ + "/logged-out'");
+  }
+  void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n");
     // White text, yellow items, light cyan frames on blue; the bar blue on light grey.
     write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello-from-item~pause"},
@@ -30,28 +25,7 @@ class EndToEnd : public ::testing::Test {
                                                     {"Ask", "", "read answer; echo you-said-$answer~pause"}},
                                                    "", false) +
                                 " 15 \r\n 14 \r\n 11 \r\n 1 \r\n 1 \r\n 7 \r\n");
-    script("net/whoami", "echo 'You are user ALICE attached to server ACCT1, connection 7.'");
-    script("net/logout", "echo logged-out > '" + root_ + "/logged-out'");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  void write(const std::string& rel, const std::string& bytes) { std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes; }
-  void script(const std::string& rel, const std::string& body) {
-    write(rel, "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(root_ + "/" + rel, std::filesystem::perms::owner_all);
-  }
-  bool exists(const std::string& rel) { return std::filesystem::exists(root_ + "/" + rel); }
-
-  // cordo as a user starts it; `prefix` runs it under another command (faketime).
-  std::unique_ptr<PtySession> startCordo(std::vector<std::string> prefix = {}, std::string audio = "none") {
-    PtyOptions o;
-    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", audio},
-             {"CORDO_GRAPHICS", "none"}};
-    prefix.push_back(CORRIDOR_BUILD_DIR "/cordo");
-    return std::make_unique<PtySession>(prefix, o);
-  }
-
-  std::string root_;
 };
 
 TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
@@ -125,7 +99,7 @@ TEST_F(EndToEnd, AHangUpRestoresTheTerminalAndEndsBothPrograms) {
 // key brings the menu back. The programs' clock runs twenty times fast here.
 TEST_F(EndToEnd, AMinuteWithoutAKeyStartsTheSaverAndAKeyEndsIt) {
   if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
-  auto pty = startCordo({"faketime", "-f", "+0 x20"});
+  auto pty = startCordo({.prefix = {"faketime", "-f", "+0 x20"}});
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   ASSERT_TRUE(pty->waitForText("Monocrome Screensaver", 10)) << pty->output();
   EXPECT_NE(pty->rowText(1).find("Quillmark Dreamscreens 1.0"), std::string::npos);
@@ -141,8 +115,8 @@ TEST_F(EndToEnd, AMinuteWithoutAKeyStartsTheSaverAndAKeyEndsIt) {
 // The hour chime through the wav sink, with the clock of the programs moved to just before the hour.
 TEST_F(EndToEnd, TheHourChimePlaysItsTuneOnce) {
   if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
-  const std::string wav = root_ + "/chime.wav";
-  auto pty = startCordo({"faketime", "-f", "@2026-12-22 09:59:57"}, "wav:" + wav);
+  const std::string wav = dir_ + "/chime.wav";
+  auto pty = startCordo({.prefix = {"faketime", "-f", "@2026-12-22 09:59:57"}, .audio = "wav:" + wav});
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   ASSERT_TRUE(pty->waitForText("10:00:01", 8)) << pty->rowText(24);
   std::vector<testing::Stretch> parts;

@@ -2,50 +2,20 @@
 // letter, and the sub-menu opens from there.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
+#include "e2e_fixture.h"
 #include "pty_harness.h"
 #include "scripted_console.h"
 
 namespace corridor {
 namespace {
 
-using testing::PtyOptions;
-using testing::PtySession;
-
-class EndToEndSwap : public ::testing::Test {
+class EndToEndSwap : public testing::CordoFixture {
  protected:
-  void SetUp() override {
-    root_ = (std::filesystem::temp_directory_path() / ("corridor-e2e-swap-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/root");
-    std::filesystem::create_directories(root_ + "/net");
+  void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n");
     write("root/ALICE.MNU", testing::menuFileBytes({{"Tools", "", "SUB-MENU"}, {"Say hello", "", "echo hello"}}));
     write("root/ALICE.A", testing::menuFileBytes({{"Inside tools", "", "true"}}, "Tools"));
-    script("net/whoami", "echo 'You are user ALICE attached to server ACCT1, connection 7.'");
-    script("net/logout", "true");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  void write(const std::string& rel, const std::string& bytes) { std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes; }
-  void script(const std::string& rel, const std::string& body) {
-    write(rel, "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(root_ + "/" + rel, std::filesystem::perms::owner_all);
-  }
-  bool exists(const std::string& rel) { return std::filesystem::exists(root_ + "/" + rel); }
-
-  std::unique_ptr<PtySession> startCordo() {
-    PtyOptions o;
-    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", "none"},
-             {"CORDO_GRAPHICS", "none"}};
-    return std::make_unique<PtySession>(std::vector<std::string>{CORRIDOR_BUILD_DIR "/cordo"}, o);
-  }
-
-  std::string root_;
 };
 
 TEST_F(EndToEndSwap, F4MovesASubMenuItemToAFreeLetterAndItOpensFromThere) {

@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "console/console.h"
+#include "e2e_fixture.h"
 #include "host/curses_terminal.h"
 #include "png_reader.h"
 #include "pty_harness.h"
@@ -26,20 +26,16 @@ using testing::PtySession;
 
 constexpr const char* MenuPrompt = "Your Selection?";
 
-class EndToEndGraphics : public ::testing::Test {
+class EndToEndGraphics : public testing::CordoFixture {
  protected:
-  void SetUp() override {
-    dir_ = (fs::temp_directory_path() / ("corridor-e2e-graphics-" + std::to_string(::getpid()))).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ + "/root");
-    fs::create_directories(dir_ + "/net");
-    std::ofstream(dir_ + "/root/userlist.mnu", std::ios::binary) << "ALICE\r\n";
-    std::ofstream(dir_ + "/root/ALICE.MNU", std::ios::binary) << testing::menuFileBytes({{"Say hello", "", "echo hello"}});
-    std::ofstream(dir_ + "/net/whoami") << "#!/bin/sh\necho 'You are user alice attached to server ACCT1, connection 7.'\n";
-    fs::permissions(dir_ + "/net/whoami", fs::perms::owner_all);
+  // The login is in small letters, and there is no network logout here.
+  void writeNetwork() override { whoami("alice"); }
+  void writeMenus() override {
+    write("root/userlist.mnu", "ALICE\r\n");
+    write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello"}}));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
+  // corridor itself, started in the menu root as cordo starts it, without cordo around it.
   std::unique_ptr<PtySession> start(const std::string& graphics) {
     PtyOptions o;
     o.workingDir = dir_ + "/root";
@@ -70,8 +66,6 @@ class EndToEndGraphics : public ::testing::Test {
       n += e.path().filename().string().rfind("frame-", 0) == 0;
     return n;
   }
-
-  std::string dir_;
 };
 
 TEST_F(EndToEndGraphics, RecordWritesTheFramesShownAndTheMenuComesBack) {

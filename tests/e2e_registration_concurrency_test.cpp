@@ -5,41 +5,24 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "e2e_fixture.h"
 #include "pty_harness.h"
 
 namespace corridor {
 namespace {
 
-using testing::PtyOptions;
 using testing::PtySession;
 
 constexpr int Sessions = 20;
 constexpr double Budget = 60;  // seconds for the whole test
 
-class RegistrationConcurrency : public ::testing::Test {
+class RegistrationConcurrency : public testing::CordoFixture {
  protected:
-  void SetUp() override {
-    root_ = (std::filesystem::temp_directory_path() / ("corridor-e2e-conc-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/root");
-    std::filesystem::create_directories(root_ + "/net");
-    // Each session's who-am-I names the login its terminal was started with.
-    const std::string whoami = root_ + "/net/whoami";
-    std::ofstream(whoami) << "#!/bin/sh\n"
-                             "echo \"You are user $CORRIDOR_TEST_LOGIN attached to server ACCT1, connection "
-                             "$CORDO_CONNECTION.\"\n";
-    std::filesystem::permissions(whoami, std::filesystem::perms::owner_all);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::string read(const std::string& rel) {
-    std::ifstream in(root_ + "/" + rel, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+  // Each session's who-am-I names the login its terminal was started with; no menus yet.
+  void writeNetwork() override {
+    script("net/whoami",
+           "echo \"You are user $CORRIDOR_TEST_LOGIN attached to server ACCT1, connection $CORDO_CONNECTION.\"");
   }
   double left() const {
     return Budget - std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -61,7 +44,6 @@ class RegistrationConcurrency : public ::testing::Test {
     return false;
   }
 
-  std::string root_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
@@ -70,12 +52,7 @@ TEST_F(RegistrationConcurrency, TwentyRegistrationsAtOnceLoseNoName) {
   std::vector<std::string> logins;
   for (int i = 0; i < Sessions; ++i) logins.push_back("user" + std::string(1, static_cast<char>('a' + (i * 7) % Sessions)));
   std::vector<std::unique_ptr<PtySession>> ptys;
-  for (const std::string& login : logins) {
-    PtyOptions o;
-    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", "none"},
-             {"CORDO_GRAPHICS", "none"}, {"CORRIDOR_TEST_LOGIN", login}};
-    ptys.push_back(std::make_unique<PtySession>(std::vector<std::string>{CORRIDOR_BUILD_DIR "/cordo"}, o));
-  }
+  for (const std::string& login : logins) ptys.push_back(startCordo({.env = {{"CORRIDOR_TEST_LOGIN", login}}}));
   ASSERT_TRUE(allShow(ptys, "Add user ACCT1/USER"));
   // Every session waits at the question; the answers go out together.
   for (auto& p : ptys) p->sendKeys("y");
@@ -90,7 +67,7 @@ TEST_F(RegistrationConcurrency, TwentyRegistrationsAtOnceLoseNoName) {
   std::string expected;
   for (const std::string& n : names) expected += n + "\r\n";
   EXPECT_EQ(read("root/userlist.mnu"), expected);
-  for (const std::string& n : names) EXPECT_TRUE(std::filesystem::exists(root_ + "/root/" + n + ".MNU")) << n;
+  for (const std::string& n : names) EXPECT_TRUE(std::filesystem::exists(dir_ + "/root/" + n + ".MNU")) << n;
 
   for (std::size_t i = 0; i < ptys.size(); ++i) {
     EXPECT_NE(ptys[i]->rowText(3).find("ACCT1/" + owners[i] + ","), std::string::npos) << ptys[i]->rowText(3);

@@ -1,49 +1,24 @@
 // F8 and F9 in the real cordo and corridor, read through a real terminal emulator.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "e2e_fixture.h"
 #include "pty_harness.h"
 #include "scripted_console.h"
 
 namespace corridor {
 namespace {
 
-using testing::PtyOptions;
 using testing::PtySession;
 using testing::TermKey;
 
-class EndToEndUsers : public ::testing::Test {
+class EndToEndUsers : public testing::CordoFixture {
  protected:
-  void SetUp() override {
-    root_ = (std::filesystem::temp_directory_path() / ("corridor-e2e-users-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/root");
-    std::filesystem::create_directories(root_ + "/net");
+  // The login is in small letters, and there is no network logout here.
+  void writeNetwork() override { whoami("alice"); }
+  void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n");
     write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello~pause"}, {"Tools", "", "SUB-MENU"}}));
     write("root/ALICE.B", testing::menuFileBytes({{"Inner", "", "true"}}, "Tools"));
-    std::ofstream(root_ + "/net/whoami") << "#!/bin/sh\necho 'You are user alice attached to server ACCT1, connection 7.'\n";
-    std::filesystem::permissions(root_ + "/net/whoami", std::filesystem::perms::owner_all);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  void write(const std::string& rel, const std::string& bytes) { std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes; }
-  std::string read(const std::string& rel) {
-    std::ifstream in(root_ + "/" + rel, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  bool exists(const std::string& rel) { return std::filesystem::exists(root_ + "/" + rel); }
-
-  std::unique_ptr<PtySession> startCordo() {
-    PtyOptions o;
-    o.env = {{"CORDO_ROOT", root_ + "/root"}, {"CORDO_NETWORK", root_ + "/net"}, {"CORDO_AUDIO", "none"},
-             {"CORDO_GRAPHICS", "none"}};
-    return std::make_unique<PtySession>(std::vector<std::string>{CORRIDOR_BUILD_DIR "/cordo"}, o);
   }
   // F8, the field emptied with Esc (given time to be told from the start of an escape sequence),
   // the name typed and Enter.
@@ -54,8 +29,6 @@ class EndToEndUsers : public ::testing::Test {
     ASSERT_TRUE(pty.waitUntil([&] { return pty.rowText(24).find("ALICE") == std::string::npos; }, 5));
     pty.sendKeys(name + "\r");
   }
-
-  std::string root_;
 };
 
 TEST_F(EndToEndUsers, ChangeToANewUserRegistersThemAndF9DeletesThem) {

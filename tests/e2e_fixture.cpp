@@ -1,0 +1,67 @@
+#include "e2e_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace corridor::testing {
+
+namespace fs = std::filesystem;
+
+void CordoFixture::SetUp() {
+  // A folder per test: tests run at the same time must not share a menu root.
+  std::string name = (fs::temp_directory_path() / "corridor-e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(name.data()), nullptr) << name;
+  dir_ = name;
+  fs::create_directories(dir_ + "/root");
+  fs::create_directories(dir_ + "/net");
+  writeNetwork();
+  writeMenus();
+}
+
+void CordoFixture::TearDown() {
+  if (dir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void CordoFixture::writeNetwork() {
+  whoami("ALICE");
+  script("net/logout", "true");
+}
+
+void CordoFixture::write(const std::string& rel, const std::string& bytes) {
+  std::ofstream(dir_ + "/" + rel, std::ios::binary) << bytes;
+}
+
+std::string CordoFixture::read(const std::string& rel) {
+  std::ifstream in(dir_ + "/" + rel, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void CordoFixture::script(const std::string& rel, const std::string& body) {
+  write(rel, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(dir_ + "/" + rel, fs::perms::owner_all);
+}
+
+bool CordoFixture::exists(const std::string& rel) { return fs::exists(dir_ + "/" + rel); }
+
+void CordoFixture::whoami(const std::string& user) {
+  script("net/whoami", "echo 'You are user " + user + " attached to server ACCT1, connection 7.'");
+}
+
+std::unique_ptr<PtySession> CordoFixture::startCordo(const CordoRun& run) {
+  PtyOptions o;
+  o.env = {{"CORDO_ROOT", dir_ + "/root"}, {"CORDO_NETWORK", dir_ + "/net"}, {"CORDO_AUDIO", run.audio},
+           {"CORDO_GRAPHICS", run.graphics}};
+  o.env.insert(o.env.end(), run.env.begin(), run.env.end());
+  std::vector<std::string> argv = run.prefix;
+  argv.push_back(CORRIDOR_BUILD_DIR "/cordo");
+  return std::make_unique<PtySession>(argv, o);
+}
+
+}  // namespace corridor::testing
