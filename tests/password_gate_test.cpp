@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "editing/menu_writer.h"
+#include "protected_menus.h"
 #include "scripted_console.h"
 #include "session/startup.h"
 #include "users/password_hash.h"
@@ -26,14 +27,7 @@ class PasswordGateTest : public ::testing::Test {
   // Writes a menu through the menu writer, as a password set with F5 leaves it.
   void writeMenu(const std::string& path, std::vector<std::array<std::string, 3>> items, bool protect,
                  const std::string& title = "") {
-    MenuSession m;
-    m.owner = "ALICE";
-    m.path = path;
-    m.title = path == "MNU" ? MainMenuTitle : title;
-    for (std::size_t i = 0; i < items.size(); ++i) m.slots[i] = {items[i][0], items[i][1], items[i][2]};
-    m.passwordOn = protect;
-    if (protect) m.password = hashPassword("SESAME");
-    ASSERT_TRUE(writeMenuFile(t.con, m));
+    ASSERT_TRUE(testing::writeMenuThroughWriter(t, "ALICE", path, items, protect, title));
   }
   Outcome start() {
     std::filesystem::current_path(t.root());

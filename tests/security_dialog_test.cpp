@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editing/menu_writer.h"
+#include "protected_menus.h"
 #include "scripted_console.h"
 #include "session/main_screen.h"
 #include "session/menu_files.h"
@@ -45,14 +46,7 @@ class SecurityDialogTest : public ::testing::Test {
   // Through the menu writer, as F5 leaves a menu; a protected one has the password SESAME.
   void writeMenu(const std::string& path, std::vector<std::array<std::string, 3>> items, bool protect,
                  const std::string& title = "") {
-    MenuSession m;
-    m.owner = "ALICE";
-    m.path = path;
-    m.title = path == "MNU" ? MainMenuTitle : title;
-    for (std::size_t i = 0; i < items.size(); ++i) m.slots[i] = {items[i][0], items[i][1], items[i][2]};
-    m.passwordOn = protect;
-    if (protect) m.password = hashPassword("SESAME");
-    ASSERT_TRUE(writeMenuFile(t.con, m));
+    ASSERT_TRUE(testing::writeMenuThroughWriter(t, "ALICE", path, items, protect, title));
   }
   void writeMainMenu(bool protect) {
     writeMenu("MNU", {{"List", "C:\\DOS", "ls"}, {"Other", "", "true"}, {"Third", "", "true"}, {"Tools", "", "SUB-MENU"}},
