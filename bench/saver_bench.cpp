@@ -42,9 +42,32 @@ std::size_t countFrames(const std::string& out, const std::string&) {
   return n;
 }
 
+// Space, and the menu gone from the screen. One saver start in eighteen picks "nothing" and ends at
+// once, the menu drawn again; then Space once more.
+bool startSaver(PtySession& pty) {
+  for (int tries = 0; tries < 10; ++tries) {
+    pty.sendKeys(" ");
+    const bool left = pty.waitUntil([&] { return pty.rowText(24).find("Your Selection?") == std::string::npos; }, 2);
+    pty.pump(300);
+    if (left && pty.rowText(24).find("Your Selection?") == std::string::npos) return true;
+    if (!pty.waitForText("Your Selection?", 2)) return false;
+  }
+  return false;
+}
+
 struct Figures {
   double fps = 0, bytesPerSecond = 0, core = 0;
+  long peakKiB = 0;  // resident size at most, in the saver
 };
+
+long peakResidentKiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long v = 0;
+  while (status >> key)
+    if (key == "VmHWM:" && status >> v) return v;
+  return 0;
+}
 
 Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double seconds) {
   PtyOptions o;
@@ -55,12 +78,7 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   winsize ws{25, 80, 640, 480};
   ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
   if (!pty.waitForText("Your Selection?", 10)) return {};
-  // One saver start in eighteen picks "nothing" and ends at once; start it again until it stays.
-  for (int tries = 0; tries < 10; ++tries) {
-    pty.sendKeys(" ");
-    pty.pump(300);
-    if (pty.rowText(24).find("Your Selection?") == std::string::npos) break;
-  }
+  if (!startSaver(pty)) return {};
   pty.sendKeys(e.key);
   pty.pump(500);
   const std::size_t bytes0 = pty.output().size();
@@ -73,6 +91,7 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   f.fps = static_cast<double>(countFrames(pty.output(), mode) - frames0) / elapsed;
   f.bytesPerSecond = static_cast<double>(pty.output().size() - bytes0) / elapsed;
   f.core = (cpuSeconds(pty.pid()) - cpu0) / elapsed;
+  f.peakKiB = peakResidentKiB(pty.pid());
   return f;
 }
 
@@ -88,11 +107,7 @@ double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
              {"CORDO_GRAPHICS", "record:" + dir}};
     PtySession pty({BuildDir + "/corridor"}, o);
     if (!pty.waitForText("Your Selection?", 10)) return 0;
-    for (int tries = 0; tries < 10; ++tries) {
-      pty.sendKeys(" ");
-      pty.pump(300);
-      if (pty.rowText(24).find("Your Selection?") == std::string::npos) break;
-    }
+    if (!startSaver(pty)) return 0;
     pty.sendKeys(e.key);
     auto start = std::chrono::steady_clock::now();
     while (secondsSince(start) < 2) pty.pump(20);
@@ -114,15 +129,17 @@ int main() {
   const char* s = std::getenv("BENCH_SECONDS");
   const double seconds = s ? std::atof(s) : 10;
   MenuRoot root(10);
-  std::printf("%-18s %-8s %9s %12s %8s %16s\n", "effect", "mode", "frames/s", "bytes/s", "core", "chafa sixel f/s");
+  std::printf("%-18s %-8s %9s %12s %8s %9s %16s\n", "effect", "mode", "frames/s", "bytes/s", "core", "peak KiB",
+              "chafa sixel f/s");
   for (const Effect& e : Effects) {
     const double chafa = chafaFramesPerSecond(root, e);
     for (const std::string mode : {"sixel", "kitty", "symbols"}) {
       Figures f = measure(root, mode, e, seconds);
-      std::printf("%-18s %-8s %9.1f %12.0f %7.1f%% %16.1f\n", e.name, mode.c_str(), f.fps, f.bytesPerSecond,
-                  f.core * 100, chafa);
+      std::printf("%-18s %-8s %9.1f %12.0f %7.1f%% %9ld %16.1f\n", e.name, mode.c_str(), f.fps, f.bytesPerSecond,
+                  f.core * 100, f.peakKiB, chafa);
     }
   }
-  std::printf("goals: at least 30 frames a second for every effect, the program under a third of one core\n");
+  std::printf("goals: at least 30 frames a second for every effect, the program under a third of one core, "
+              "resident size under 32768 KiB\n");
   return 0;
 }
