@@ -19,9 +19,19 @@ namespace {
 struct Effect {
   const char* name;
   const char* key;
+  const char* before = nullptr;  // an effect run first, for one that works on the picture it finds
 };
 const Effect Effects[] = {{"bouncing line", "/"},    {"bouncing box", "["},  {"bouncing ellipse", "0"},
-                          {"bouncing triangle", "4"}, {"bouncing ball", "o"}, {"tile shuffle", "m"}};
+                          {"bouncing triangle", "4"}, {"bouncing ball", "o"}, {"tile shuffle", "m", "["}};
+
+// The effect's hot key, after a second of the one it works on when it has one.
+void chooseEffect(PtySession& pty, const Effect& e) {
+  if (e.before) {
+    pty.sendKeys(e.before);
+    pty.pump(1000);
+  }
+  pty.sendKeys(e.key);
+}
 
 double cpuSeconds(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -79,7 +89,7 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
   if (!pty.waitForText("Your Selection?", 10)) return {};
   if (!startSaver(pty)) return {};
-  pty.sendKeys(e.key);
+  chooseEffect(pty, e);
   pty.pump(500);
   const std::size_t bytes0 = pty.output().size();
   const std::size_t frames0 = countFrames(pty.output(), mode);
@@ -108,7 +118,7 @@ double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
     PtySession pty({BuildDir + "/corridor"}, o);
     if (!pty.waitForText("Your Selection?", 10)) return 0;
     if (!startSaver(pty)) return 0;
-    pty.sendKeys(e.key);
+    chooseEffect(pty, e);
     auto start = std::chrono::steady_clock::now();
     while (secondsSince(start) < 2) pty.pump(20);
   }
@@ -131,7 +141,9 @@ int main() {
   MenuRoot root(10);
   std::printf("%-18s %-8s %9s %12s %8s %9s %16s\n", "effect", "mode", "frames/s", "bytes/s", "core", "peak KiB",
               "chafa sixel f/s");
+  const char* only = std::getenv("BENCH_EFFECT");  // one effect by its hot key, when given
   for (const Effect& e : Effects) {
+    if (only && std::string(only) != e.key) continue;
     const double chafa = chafaFramesPerSecond(root, e);
     for (const std::string mode : {"sixel", "kitty", "symbols"}) {
       Figures f = measure(root, mode, e, seconds);
