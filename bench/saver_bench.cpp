@@ -19,18 +19,19 @@ namespace {
 struct Effect {
   const char* name;
   const char* key;
-  const char* before = nullptr;  // an effect run first, for one that works on the picture it finds
+  const char* then = nullptr;  // a key a moment later, for an effect that goes on to another
 };
+// The tile shuffle slides the picture it finds, and mostly black tiles change nothing; "M" and then
+// any key shuffles the logo wallpaper, which every slide changes.
 const Effect Effects[] = {{"bouncing line", "/"},    {"bouncing box", "["},  {"bouncing ellipse", "0"},
-                          {"bouncing triangle", "4"}, {"bouncing ball", "o"}, {"tile shuffle", "m", "["}};
+                          {"bouncing triangle", "4"}, {"bouncing ball", "o"}, {"tile shuffle", "m", "q"}};
 
-// The effect's hot key, after a second of the one it works on when it has one.
 void chooseEffect(PtySession& pty, const Effect& e) {
-  if (e.before) {
-    pty.sendKeys(e.before);
-    pty.pump(1000);
-  }
   pty.sendKeys(e.key);
+  if (e.then) {
+    pty.pump(300);
+    pty.sendKeys(e.then);
+  }
 }
 
 double cpuSeconds(int pid) {
