@@ -39,9 +39,10 @@ std::string encodeFramePng(const GraphicsScreen& frame) {
     palette[i] = {static_cast<png_byte>(c.r), static_cast<png_byte>(c.g), static_cast<png_byte>(c.b)};
   }
   png_set_PLTE(png, info, palette.data(), 16);
-  // Palette pictures compress best unfiltered; level 6 is zlib's usual trade of time for size.
+  // Palette pictures compress best unfiltered. Level 1: the saver's frames are mostly runs, and at
+  // level 6 the deflating took three or four times the processor for hardly smaller frames.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   const auto& pixels = frame.pixels();
   for (int y = 0; y < H; ++y) {
