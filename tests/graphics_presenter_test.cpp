@@ -157,7 +157,9 @@ TEST(KittyPresenter, SendsTheFrameAsPngChunksScaledIntoTheFittedCells) {
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       EXPECT_LE(chunks[i].payload.size(), 4096u);
       EXPECT_EQ(keyValue(chunks[i].keys, "m"), i + 1 < chunks.size() ? "1" : "0") << i;
-      if (i > 0) EXPECT_EQ(chunks[i].keys, i + 1 < chunks.size() ? "m=1" : "m=0") << "later chunks carry only m";
+      if (i > 0) {
+        EXPECT_EQ(chunks[i].keys, i + 1 < chunks.size() ? "m=1" : "m=0") << "later chunks carry only m";
+      }
       base64 += chunks[i].payload;
     }
     gsize length = 0;
@@ -260,6 +262,34 @@ TEST(SixelPresenter, DecodedPictureIsTheFrameFittedCentredAndAboveTheLastRow) {
       }
     EXPECT_TRUE(near(png.rgb(left, top), egaColour(BorderColour))) << show(png.rgb(left, top));
     EXPECT_TRUE(near(png.rgb(right, bottom), egaColour(BorderColour))) << show(png.rgb(right, bottom));
+  }
+}
+
+TEST(SixelPresenter, EveryPixelIsTheNearestFramePixelInItsEgaColour) {
+  if (!haveSixel2png()) GTEST_SKIP() << "sixel2png (libsixel-bin) is not installed";
+  const GraphicsScreen frame = noiseFrame();
+  auto presenter = makeSixelPresenter();
+  for (const TerminalGeometry& g : {TerminalGeometry{80, 24, 8, 16}, TerminalGeometry{149, 38, 6, 13}}) {
+    SCOPED_TRACE(std::to_string(g.cols) + "x" + std::to_string(g.rows));
+    int col = 0;
+    Png png = decodeSixels(presenter->present(frame, g), &col);
+    ASSERT_TRUE(png.ok);
+    const PixelBox p = fitPicture(g.cols * g.cellWidth, (g.rows - 1) * g.cellHeight / 6 * 6);
+    const int left = p.x - (col - 1) * g.cellWidth;
+    int wrong = 0, outside = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) {
+        const int px = x - left, py = y - p.y;
+        if (px < 0 || py < 0 || px >= p.width || py >= p.height) {
+          outside += !near(png.rgb(x, y), {0, 0, 0});
+          continue;
+        }
+        const int sx = (2 * px + 1) * GraphicsScreen::Width / (2 * p.width);
+        const int sy = (2 * py + 1) * GraphicsScreen::Height / (2 * p.height);
+        wrong += !near(png.rgb(x, y), egaColour(frame.pixel(sx, sy)));
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(outside, 0) << "black around the picture";
   }
 }
 

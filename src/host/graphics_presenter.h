@@ -48,7 +48,7 @@ class GraphicsPresenter {
 // The kitty graphics protocol: each frame a PNG of 640x350 that the terminal scales into the fitted
 // cells, replacing the previous one.
 std::unique_ptr<GraphicsPresenter> makeKittyPresenter();
-// Sixels through libchafa, scaled here to the fitted pixel size (nearest pixel, so the colours stay
+// Sixels in the 16 EGA colours, scaled to the fitted pixel size (nearest pixel, so the colours stay
 // the palette's). The picture leaves the terminal's last row free: a sixel image that reaches it
 // would scroll the screen.
 std::unique_ptr<GraphicsPresenter> makeSixelPresenter();

@@ -1,38 +1,40 @@
-// Sixels through libchafa. The frame is scaled here, pixel for nearest pixel, to exactly the size
-// shown, so chafa gets only the 16 palette colours and its palette holds them exactly. Pixels go to
-// chafa as RGBA: libchafa 1.12 shears RGB pictures whose rows are not a multiple of four bytes.
-#include <chafa.h>
-
+// Sixels for the 16-colour frame. The frame is scaled here, pixel for nearest pixel, to exactly the
+// size shown and written as sixels with the 16 EGA colours as the colour registers. Written here
+// rather than through libchafa: chafa quantizes every picture it is given to a palette of its own,
+// a median cut over 32,768 samples that costs about 11 ms a frame whatever the picture holds, which
+// at the saver's frame rate is more than a third of a core spent finding 16 colours we already know.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "host/graphics_presenter.h"
+#include "host/terminal_layout.h"
 
 namespace corridor {
 
 namespace {
 
-// A sixel is a band of six pixel rows; chafa cuts an image to whole bands.
+// A sixel is a band of six pixel rows.
 constexpr int kBand = 6;
+constexpr int kColours = 16;
+
+// A colour register's channel as the percentage sixels carry.
+std::string percent(int channel) { return std::to_string((channel * 100 + 127) / 255); }
+
+// `count` repeats of the sixel `ch`: a run of four or more is cheaper as a repeat introducer.
+void appendRun(std::string& out, char ch, int count) {
+  if (count >= 4) {
+    out += '!';
+    out += std::to_string(count);
+    out += ch;
+  } else {
+    out.append(static_cast<std::size_t>(count), ch);
+  }
+}
 
 class SixelPresenter : public GraphicsPresenter {
  public:
-  SixelPresenter() {
-    // More threads buy little wall time for a picture this size and cost twice the processor.
-    chafa_set_n_threads(1);
-    // The fallback description is xterm's sequences, sixels among them; the terminal was chosen
-    // elsewhere, so nothing is asked of the environment here.
-    info_ = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-  }
-  ~SixelPresenter() override {
-    if (canvas_) chafa_canvas_unref(canvas_);
-    if (info_) chafa_term_info_unref(info_);
-  }
-  SixelPresenter(const SixelPresenter&) = delete;
-  SixelPresenter& operator=(const SixelPresenter&) = delete;
-
   std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) override {
     if (g.cols <= 0 || g.rows <= 0 || g.cellWidth <= 0 || g.cellHeight <= 0) return {};
     // An image reaching the last row would move the cursor below it and scroll the screen, so the
@@ -48,60 +50,78 @@ class SixelPresenter : public GraphicsPresenter {
     const int height = (p.y + p.height + kBand - 1) / kBand * kBand;
     scale(frame, p, left, width, height);
 
-    if (!canvas_ || width != width_ || height != height_) makeCanvas(width, height);
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(rgba_.data()),
-                                 width, height, width * 4);
-    GString* sixels = chafa_canvas_print(canvas_, info_);
     std::string out = "\x1b[?25l\x1b[1;" + std::to_string(col + 1) + "H";
-    out.append(sixels->str, sixels->len);
-    g_string_free(sixels, TRUE);
+    appendSixels(out, width, height);
     return out;
   }
 
   std::string remove() override { return {}; }  // the screen is cleared after it
 
  private:
-  void makeCanvas(int width, int height) {
-    if (canvas_) chafa_canvas_unref(canvas_);
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    // One cell the size of the whole image: the canvas is then exactly width x height pixels.
-    chafa_canvas_config_set_geometry(config, 1, 1);
-    chafa_canvas_config_set_cell_geometry(config, width, height);
-    canvas_ = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    width_ = width;
-    height_ = height;
-  }
-
   // The image: black, with the frame scaled into p (shifted left to the image's first column).
   void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height) {
-    const std::array<std::uint32_t, 16>& colours = egaRgba();
-    rgba_.assign(static_cast<std::size_t>(width) * height, colours[0]);
+    image_.assign(static_cast<std::size_t>(width) * height, 0);
     sourceX_.resize(static_cast<std::size_t>(p.width));
     for (int x = 0; x < p.width; ++x)
       sourceX_[x] = static_cast<int>((2L * x + 1) * GraphicsScreen::Width / (2L * p.width));
     const auto& pixels = frame.pixels();
     int lastSource = -1;
     for (int y = 0; y < p.height && p.y + y < height; ++y) {
-      std::uint32_t* row = rgba_.data() + static_cast<std::size_t>(p.y + y) * width + left;
+      std::uint8_t* row = image_.data() + static_cast<std::size_t>(p.y + y) * width + left;
       const int source = static_cast<int>((2L * y + 1) * GraphicsScreen::Height / (2L * p.height));
       if (source == lastSource) {
-        std::memcpy(row, row - width, static_cast<std::size_t>(p.width) * 4);
+        std::memcpy(row, row - width, static_cast<std::size_t>(p.width));
         continue;
       }
       lastSource = source;
       const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(source) * GraphicsScreen::Width;
-      for (int x = 0; x < p.width; ++x) row[x] = colours[std::min<int>(src[sourceX_[x]], 15)];
+      for (int x = 0; x < p.width; ++x) row[x] = std::min<std::uint8_t>(src[sourceX_[x]], kColours - 1);
     }
   }
 
-  ChafaTermInfo* info_ = nullptr;
-  ChafaCanvas* canvas_ = nullptr;
-  int width_ = 0, height_ = 0;
-  std::vector<std::uint32_t> rgba_;
+  // The image as one sixel picture: the registers, then band by band each colour the band holds,
+  // as the six-pixel columns it covers, run-length coded. Every pixel is set in its own colour, so
+  // nothing of the background shows through.
+  void appendSixels(std::string& out, int width, int height) {
+    out += "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+    for (int c = 0; c < kColours; ++c) {
+      const Rgb rgb = egaColour(c);
+      out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
+    }
+    masks_.resize(static_cast<std::size_t>(kColours) * width);
+    for (int top = 0; top < height; top += kBand) {
+      std::fill(masks_.begin(), masks_.end(), 0);
+      std::array<bool, kColours> present{};
+      for (int r = 0; r < kBand && top + r < height; ++r) {
+        const std::uint8_t* row = image_.data() + static_cast<std::size_t>(top + r) * width;
+        for (int x = 0; x < width; ++x) {
+          masks_[static_cast<std::size_t>(row[x]) * width + x] |= static_cast<std::uint8_t>(1u << r);
+          present[row[x]] = true;
+        }
+      }
+      bool first = true;
+      for (int c = 0; c < kColours; ++c) {
+        if (!present[c]) continue;
+        if (!first) out += '$';  // back to the band's start for the next colour
+        first = false;
+        out += '#' + std::to_string(c);
+        const std::uint8_t* mask = masks_.data() + static_cast<std::size_t>(c) * width;
+        int end = width;
+        while (end > 0 && mask[end - 1] == 0) --end;  // the columns after the last one cost nothing
+        for (int x = 0; x < end;) {
+          int run = 1;
+          while (x + run < end && mask[x + run] == mask[x]) ++run;
+          appendRun(out, static_cast<char>('?' + mask[x]), run);
+          x += run;
+        }
+      }
+      if (top + kBand < height) out += '-';
+    }
+    out += "\x1b\\";
+  }
+
+  std::vector<std::uint8_t> image_;  // colour numbers, row by row
+  std::vector<std::uint8_t> masks_;  // per colour, per column of the band: the rows it covers
   std::vector<int> sourceX_;
 };
 
