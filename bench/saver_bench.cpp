@@ -23,8 +23,12 @@ struct Effect {
 };
 // The tile shuffle slides the picture it finds, and mostly black tiles change nothing; "M" and then
 // any key shuffles the logo wallpaper, which every slide changes.
-const Effect Effects[] = {{"bouncing line", "/"},    {"bouncing box", "["},  {"bouncing ellipse", "0"},
-                          {"bouncing triangle", "4"}, {"bouncing ball", "o"}, {"tile shuffle", "m", "q"}};
+const Effect Effects[] = {{"bouncing line", "/"},     {"bouncing box", "["},        {"bouncing ellipse", "0"},
+                          {"bouncing triangle", "4"},  {"bouncing ball", "o"},       {"falling blocks", "-"},
+                          {"confetti", "."},           {"sweeping lines", "#"},      {"mirrored line", "*"},
+                          {"mirrored triangles", "x"}, {"breathing ellipse", "c"},   {"colour drips", "i"},
+                          {"digital clock", "t"},      {"ring bursts", ","},         {"analogue clock", "a"},
+                          {"spiral", "s"},             {"tile shuffle", "m", "q"}};
 
 void chooseEffect(PtySession& pty, const Effect& e) {
   pty.sendKeys(e.key);

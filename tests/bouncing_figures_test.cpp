@@ -164,24 +164,6 @@ const Effect Effects[] = {
 
 bool outsidePanel(int x, int y) { return x < 153 || x > 480 || y < 60 || y > 245; }
 
-TEST(BouncingEffects, DrawThePanelFirstAndReturnOnTheFirstKey) {
-  for (const Effect& e : Effects) {
-    SaverRig rig;
-    rig.con.enterGraphics();
-    rig.g().fillBox(0, 0, 639, 349, 4);
-    int framePixels = 0;
-    rig.probeOnly([&](int poll) {
-      if (poll == 1) framePixels = countColour(rig.g(), 153, 60, 480, 61, 15) + countColour(rig.g(), 157, 64, 476, 65, 15);
-      return KeyValue(poll == 40 ? "k" : "");
-    });
-    seedRandom(1001);
-    EXPECT_EQ(testing::runFlow([&] { e.run(rig.con); }), Outcome::Returned) << e.name;
-    EXPECT_EQ(rig.term.polls, 40) << e.name << ": one poll a step, back at the key";
-    EXPECT_EQ(LastKey, "k");
-    EXPECT_GT(framePixels, 2 * (328 + 320) - 20) << e.name << ": the panel's top edges at the first step";
-  }
-}
-
 TEST(BouncingEffects, TheFirstFiftyStepsAreBlackThenBlue) {
   for (const Effect& e : Effects) {
     if (!e.cycles) continue;

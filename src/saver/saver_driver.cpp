@@ -5,6 +5,10 @@
 #include "console/random.h"
 #include "saver/bouncing_figures.h"
 #include "saver/effect_to_come.h"
+#include "saver/falling_blocks.h"
+#include "saver/field_effects.h"
+#include "saver/mirrored_figures.h"
+#include "saver/spiral.h"
 #include "saver/last_key.h"
 #include "saver/saver_numbers.h"
 #include "saver/tile_shuffle.h"
@@ -26,7 +30,16 @@ void runEffect(Console& con, int code) {
     case 2: runBouncingBox(con); break;
     case 3: runBouncingEllipse(con); break;
     case 4: runBouncingTriangle(con); break;
+    case 5: runFallingBlocks(con); break;
     case 6: runBouncingBall(con); break;
+    case 7: runConfetti(con); break;
+    case 8: runSweepingLines(con); break;
+    case 9: runMirroredLine(con); break;
+    case 10: runMirroredTriangles(con); break;
+    case 11: runBreathingEllipse(con); break;
+    case 12: runColourDrips(con); break;
+    case 14: runRingBursts(con); break;
+    case 16: runSpiral(con); break;
     case TileShuffleCode: runTileShuffle(con); break;
     case NothingRuns:
     case WallpaperShuffle: break;

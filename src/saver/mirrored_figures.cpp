@@ -1,0 +1,82 @@
+#include "saver/mirrored_figures.h"
+
+#include "saver/last_key.h"
+#include "saver/saver_numbers.h"
+#include "saver/title_panel.h"
+
+namespace corridor {
+
+namespace {
+
+constexpr int Right = GraphicsScreen::Width - 1;
+constexpr int Bottom = GraphicsScreen::Height - 1;
+constexpr int FigureSpeed = 3;
+constexpr int ColourSteps = 25;
+
+MirroredPoint pointOf(const MirroredFigure& f, std::size_t p) {
+  return {f.coordinates[2 * p].value, f.coordinates[2 * p + 1].value};
+}
+
+void runMirrored(Console& con, int points) {
+  drawTitlePanel(con);
+  MirroredFigure f = startMirroredFigure(points);
+  do {
+    const int colour = stepMirroredFigure(f);
+    drawMirroredFigure(con.graphics(), f, colour);
+  } while (!pollIntoLastKey(con));
+}
+
+}  // namespace
+
+std::array<MirroredPoint, 8> mirroredImages(MirroredPoint p) {
+  const double ex = p.y * Right / Bottom, ey = p.x * Bottom / Right;
+  return {{{p.x, p.y},
+           {ex, ey},
+           {Right - p.x, p.y},
+           {Right - ex, ey},
+           {p.x, Bottom - p.y},
+           {ex, Bottom - ey},
+           {Right - p.x, Bottom - p.y},
+           {Right - ex, Bottom - ey}}};
+}
+
+int nextMirroredColour(MirroredColour& c) {
+  if (++c.counter == ColourSteps) {
+    c.colour = randomPick(1, 16);
+    c.counter = 0;
+  }
+  return c.colour;
+}
+
+MirroredFigure startMirroredFigure(int points) {
+  MirroredFigure f;
+  for (int p = 0; p < points; ++p) {
+    f.coordinates.push_back({static_cast<double>(randomPick(1, QuarterRight)), 1});
+    f.coordinates.push_back({static_cast<double>(randomPick(1, QuarterBottom)), 1});
+  }
+  for (BouncingCoordinate& c : f.coordinates) c.velocity = randomPick(1, FigureSpeed);
+  f.colour.colour = randomPick(1, 16);
+  return f;
+}
+
+int stepMirroredFigure(MirroredFigure& f) {
+  for (std::size_t i = 0; i < f.coordinates.size(); ++i)
+    bounce(f.coordinates[i], 0, i % 2 ? QuarterBottom : QuarterRight, FigureSpeed);
+  for (BouncingCoordinate& c : f.coordinates) c.value += c.velocity;
+  return nextMirroredColour(f.colour);
+}
+
+void drawMirroredFigure(GraphicsScreen& g, const MirroredFigure& f, int colour) {
+  std::vector<std::array<MirroredPoint, 8>> images;
+  for (std::size_t p = 0; p < f.coordinates.size() / 2; ++p) images.push_back(mirroredImages(pointOf(f, p)));
+  for (std::size_t m = 0; m < 8; ++m)
+    for (std::size_t a = 0; a < images.size(); ++a)
+      for (std::size_t b = a + 1; b < images.size(); ++b)
+        g.drawLine(images[a][m].x, images[a][m].y, images[b][m].x, images[b][m].y, colour);
+}
+
+void runMirroredLine(Console& con) { runMirrored(con, 2); }
+
+void runMirroredTriangles(Console& con) { runMirrored(con, 3); }
+
+}  // namespace corridor
