@@ -51,20 +51,30 @@ int nextColour(ColourCycle& cycle) {
   return cycle.colour;
 }
 
-BouncingPoints startBouncingPoints(int points) {
-  BouncingPoints f;
+std::vector<BouncingCoordinate> startPoints(int points, int right, int bottom) {
+  std::vector<BouncingCoordinate> coordinates;
   for (int p = 0; p < points; ++p) {
-    f.coordinates.push_back({static_cast<double>(randomPick(1, Right)), 1});
-    f.coordinates.push_back({static_cast<double>(randomPick(1, Bottom)), 1});
+    coordinates.push_back({static_cast<double>(randomPick(1, right)), 1});
+    coordinates.push_back({static_cast<double>(randomPick(1, bottom)), 1});
   }
   // Every coordinate starts moving right or down.
-  for (BouncingCoordinate& c : f.coordinates) c.velocity = randomPick(1, FigureSpeed);
+  for (BouncingCoordinate& c : coordinates) c.velocity = randomPick(1, FigureSpeed);
+  return coordinates;
+}
+
+void stepPoints(std::vector<BouncingCoordinate>& coordinates, int right, int bottom) {
+  for (std::size_t i = 0; i < coordinates.size(); ++i) bounce(coordinates[i], 0, i % 2 ? bottom : right, FigureSpeed);
+  for (BouncingCoordinate& c : coordinates) move(c);
+}
+
+BouncingPoints startBouncingPoints(int points) {
+  BouncingPoints f;
+  f.coordinates = startPoints(points, Right, Bottom);
   return f;
 }
 
 int stepBouncingPoints(BouncingPoints& f) {
-  for (std::size_t i = 0; i < f.coordinates.size(); ++i) bounce(f.coordinates[i], 0, i % 2 ? Bottom : Right, FigureSpeed);
-  for (BouncingCoordinate& c : f.coordinates) move(c);
+  stepPoints(f.coordinates, Right, Bottom);
   return nextColour(f.colour);
 }
 

@@ -41,6 +41,12 @@ struct ColourCycle {
 // One step of the cycle; the colour to draw this step in.
 int nextColour(ColourCycle& cycle);
 
+// Points from (1, 1) to (right, bottom), each coordinate moving right or down at a speed 1..3:
+// x1, y1, x2, y2, ...
+std::vector<BouncingCoordinate> startPoints(int points, int right, int bottom);
+// Bounces every coordinate within 0..right or 0..bottom at speeds 1..3, then moves them all.
+void stepPoints(std::vector<BouncingCoordinate>& coordinates, int right, int bottom);
+
 // The line's end points, the box's corners or the triangle's vertices, anywhere on the screen.
 struct BouncingPoints {
   std::vector<BouncingCoordinate> coordinates;  // x1, y1, x2, y2, ...

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int Right = GraphicsScreen::Width - 1;
 constexpr int Bottom = GraphicsScreen::Height - 1;
-constexpr int FigureSpeed = 3;
 constexpr int ColourSteps = 25;
 
 MirroredPoint pointOf(const MirroredFigure& f, std::size_t p) {
@@ -50,19 +49,13 @@ int nextMirroredColour(MirroredColour& c) {
 
 MirroredFigure startMirroredFigure(int points) {
   MirroredFigure f;
-  for (int p = 0; p < points; ++p) {
-    f.coordinates.push_back({static_cast<double>(randomPick(1, QuarterRight)), 1});
-    f.coordinates.push_back({static_cast<double>(randomPick(1, QuarterBottom)), 1});
-  }
-  for (BouncingCoordinate& c : f.coordinates) c.velocity = randomPick(1, FigureSpeed);
+  f.coordinates = startPoints(points, QuarterRight, QuarterBottom);
   f.colour.colour = randomPick(1, 16);
   return f;
 }
 
 int stepMirroredFigure(MirroredFigure& f) {
-  for (std::size_t i = 0; i < f.coordinates.size(); ++i)
-    bounce(f.coordinates[i], 0, i % 2 ? QuarterBottom : QuarterRight, FigureSpeed);
-  for (BouncingCoordinate& c : f.coordinates) c.value += c.velocity;
+  stepPoints(f.coordinates, QuarterRight, QuarterBottom);
   return nextMirroredColour(f.colour);
 }
 
