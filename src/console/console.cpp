@@ -52,8 +52,8 @@ void Console::writeGlyphs(std::string_view text) {
 }
 
 void Console::writeAt(int row, int col, std::string_view text) {
-  screen_.moveCursor(row, col);
-  screen_.writeText(text);
+  moveCursor(row, col);
+  writeText(text);
 }
 
 bool Console::enterGraphics() {
@@ -76,7 +76,11 @@ void Console::setPace(double stepsPerSecond) {
 void Console::paceStep() {
   const double now = secondsSinceMidnight();
   double wait = nextStep_ - now;
-  if (wait > 1.0 || wait < -86000) wait = 0;  // the clock was set, or midnight passed
+  if (wait > 1.0 || wait < -86000) {
+    // The clock was set, or midnight passed: the steps start again from now.
+    wait = 0;
+    nextStep_ = now;
+  }
   if (wait > 0) {
     present();
     terminal_.waitForKey(wait);

@@ -3,8 +3,9 @@
 #include <cctype>
 
 #include "console/random.h"
+#include "saver/analogue_clock.h"
 #include "saver/bouncing_figures.h"
-#include "saver/effect_to_come.h"
+#include "saver/digital_clock.h"
 #include "saver/falling_blocks.h"
 #include "saver/field_effects.h"
 #include "saver/mirrored_figures.h"
@@ -38,12 +39,14 @@ void runEffect(Console& con, int code) {
     case 10: runMirroredTriangles(con); break;
     case 11: runBreathingEllipse(con); break;
     case 12: runColourDrips(con); break;
+    case 13: runDigitalClock(con); break;
     case 14: runRingBursts(con); break;
+    case 15: runAnalogueClock(con); break;
     case 16: runSpiral(con); break;
     case TileShuffleCode: runTileShuffle(con); break;
     case NothingRuns:
     case WallpaperShuffle: break;
-    default: runEffectToCome(con); break;
+    default: break;
   }
   if (code > NothingRuns) {
     drawLogoWallpaper(con);

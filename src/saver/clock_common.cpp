@@ -1,0 +1,99 @@
+#include "saver/clock_common.h"
+
+#include <cmath>
+
+#include "saver/wrapped_text.h"
+
+namespace corridor {
+
+namespace {
+
+constexpr std::string_view ProductLine = "Quillmark Dreamscreens 1.0 ";
+constexpr std::string_view HotKeyLine = " Hot Keys:  A  C  I  M  O  S  T  X  0  4  -  ,  .  /  *  #  [  ";
+static_assert(ProductLine.size() == 27 && HotKeyLine.size() == 63);
+
+// The long chime on the hour switches the player to background, and the half-hour note then plays
+// in whatever mode and length the hour left in force.
+constexpr std::string_view HourChime = "mbl2bgaddabg";
+constexpr std::string_view HalfHourChime = "B";
+
+int twoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+
+struct TimeOfDay {
+  int hours, minutes, seconds;
+};
+TimeOfDay partsOf(std::string_view t) { return {twoDigits(t, 0), twoDigits(t, 3), twoDigits(t, 6)}; }
+
+}  // namespace
+
+ClockTime clockTimeOf(std::string_view timeOfDay) {
+  const TimeOfDay t = partsOf(timeOfDay);
+  ClockTime c;
+  c.seconds = t.seconds;
+  c.minutes = t.minutes + std::floor(t.seconds / 15.0) / 4;
+  c.hours = t.hours + std::floor(c.minutes / 15) / 4;
+  return c;
+}
+
+std::string_view clockChimeAt(const ClockTime& t) {
+  if (t.seconds != 0) return {};
+  if (t.minutes == 0) return HourChime;
+  if (t.minutes == 30) return HalfHourChime;
+  return {};
+}
+
+void playClockChime(Console& con, const ClockTime& t) {
+  const std::string_view chime = clockChimeAt(t);
+  if (!chime.empty()) con.playMusic(chime);
+}
+
+ClockTickers startClockTickers() {
+  return {{ProductLine, 1, 28, -1, -27, 53}, {HotKeyLine, 25, 0, -2, -63, 17}};
+}
+
+void drawAndAdvance(Console& con, Ticker& ticker) {
+  writeWrapped(con, ticker.text, ticker.row, ticker.column);
+  ticker.column += ticker.step;
+  if (ticker.column <= ticker.wrapAt) ticker.column = ticker.wrapTo;
+}
+
+void drawAndAdvance(Console& con, ClockTickers& tickers) {
+  drawAndAdvance(con, tickers.product);
+  drawAndAdvance(con, tickers.hotKeys);
+}
+
+bool clockKeyMoves(const KeyValue& key, HoursMinutes& time) {
+  int& h = time.hours;
+  int& m = time.minutes;
+  if (key == keys::Up) {
+    if (++m == 60) {
+      m = 0;
+      ++h;
+    }
+  } else if (key == keys::Down) {
+    if (--m < 0) {
+      m = 59;
+      --h;
+    }
+  } else if (key == keys::Right) {
+    ++h;
+  } else if (key == keys::Left) {
+    --h;
+  } else {
+    return false;
+  }
+  if (h == 24) h = 0;
+  if (h < 0) h = 23;
+  return true;
+}
+
+bool setClockByKey(Console& con, const KeyValue& key) {
+  const TimeOfDay now = partsOf(con.timeOfDay());
+  HoursMinutes time{now.hours, now.minutes};
+  if (!clockKeyMoves(key, time)) return false;
+  // Only the program's own clock moves; the seconds run on as they were.
+  con.setTimeOfDay(time.hours, time.minutes, now.seconds);
+  return true;
+}
+
+}  // namespace corridor

@@ -1,0 +1,69 @@
+// What the two clock effects share: the time in the steps the hands move by, the chimes on the hour
+// and the half hour, the two tickers, the arrow keys that set the time, and F1 held back so that it
+// ends a clock like any other key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace corridor {
+
+// The time of day as the hands show it: the seconds; the minutes in quarters of a minute; the
+// hours in quarters of an hour (0 to 23.75).
+struct ClockTime {
+  int seconds = 0;
+  double minutes = 0;
+  double hours = 0;
+};
+// From "hh:mm:ss".
+ClockTime clockTimeOf(std::string_view timeOfDay);
+
+// The tune due at this moment, or empty: the long chime on the hour, one note on the half hour.
+std::string_view clockChimeAt(const ClockTime& t);
+void playClockChime(Console& con, const ClockTime& t);
+
+// A line that runs round its text row: written at `column`, then moved by `step`; when it reaches
+// or passes `wrapAt` it comes back in at `wrapTo`.
+struct Ticker {
+  std::string_view text;
+  int row;
+  int column;
+  int step;
+  int wrapAt;
+  int wrapTo;
+};
+// The product line along the top row and the hot keys along the bottom row.
+struct ClockTickers {
+  Ticker product;
+  Ticker hotKeys;
+};
+ClockTickers startClockTickers();
+void drawAndAdvance(Console& con, Ticker& ticker);
+void drawAndAdvance(Console& con, ClockTickers& tickers);
+
+// The time an arrow key sets: Up and Down a minute later or earlier, Right and Left an hour,
+// round the 24 hours. False for any other key.
+struct HoursMinutes {
+  int hours;
+  int minutes;
+};
+bool clockKeyMoves(const KeyValue& key, HoursMinutes& time);
+// Sets the clock for an arrow key, keeping the seconds and the date; false for any other key,
+// which ends the clock.
+bool setClockByKey(Console& con, const KeyValue& key);
+
+// Holds F1's event off for as long as a clock runs, also when it is unwound.
+class F1Held {
+ public:
+  explicit F1Held(Console& con) : con_(con) { con_.disableFunctionKey(1); }
+  ~F1Held() { con_.enableFunctionKey(1); }
+  F1Held(const F1Held&) = delete;
+  F1Held& operator=(const F1Held&) = delete;
+
+ private:
+  Console& con_;
+};
+
+}  // namespace corridor
