@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -96,6 +97,39 @@ TEST_F(EndToEndGraphics, RecordWritesTheFramesShownAndTheMenuComesBack) {
   EXPECT_NE(last.pixels, earlier.pixels) << "the line moved";
   EXPECT_EQ(pty->output().find("\x1b_G"), std::string::npos) << "nothing but black on the terminal";
   EXPECT_EQ(pty->output().find("\x1bP"), std::string::npos);
+}
+
+// The clocks set the program's own time of day, which the menu's clock goes on showing.
+TEST_F(EndToEndGraphics, TheTimeSetInAClockStaysForTheMenuClock) {
+  auto pty = start("record:" + dir_ + "/frames");
+  ASSERT_TRUE(pty->waitForText(MenuPrompt, 10)) << pty->output();
+  ASSERT_TRUE(startSaver(*pty, [&] { return frameFiles() > 0; }));
+  pty->sendKeys("a");
+  const std::size_t before = frameFiles();
+  ASSERT_TRUE(pty->waitUntil([&] { return frameFiles() >= before + 5; }, 10)) << "the clock glides";
+  const std::time_t now = std::time(nullptr);
+  const int hour = std::localtime(&now)->tm_hour;
+  pty->sendKeys("\x1bOC");  // Right (the keypad form curses asks for): an hour later
+  pty->pump(200);
+  pty->sendKeys("\x1bOC");
+  pty->pump(200);
+  pty->sendKeys("q");
+  ASSERT_TRUE(pty->waitForText(MenuPrompt, 10)) << "the menu drawn again";
+  // The clock stands at the end of the prompt line.
+  std::string clock;
+  ASSERT_TRUE(pty->waitUntil([&] {
+    for (int row = 0; row < 25 && clock.empty(); ++row) {
+      const std::string text = pty->rowText(row);
+      std::smatch m;
+      if (text.find(MenuPrompt) != std::string::npos && std::regex_search(text, m, std::regex("(\\d\\d):\\d\\d:\\d\\d")))
+        clock = m[1];
+    }
+    return !clock.empty();
+  }, 5)) << pty->output();
+  const int shown = std::stoi(clock);
+  // Two hours on; a third if the real hour turned meanwhile.
+  EXPECT_TRUE(shown == (hour + 2) % 24 || shown == (hour + 3) % 24) << "at hour " << hour << ": " << clock;
+  EXPECT_EQ(std::time(nullptr) / 3600 - now / 3600 <= 1, true) << "the machine's clock is untouched";
 }
 
 TEST_F(EndToEndGraphics, EndingOnASignalInsideTheSaverDeletesTheKittyPictureFirst) {
