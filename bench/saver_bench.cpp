@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <sstream>
 
@@ -57,14 +58,18 @@ std::size_t countFrames(const std::string& out, const std::string&) {
   return n;
 }
 
-// Space, and the menu gone from the screen. One saver start in eighteen picks "nothing" and ends at
-// once, the menu drawn again; then Space once more.
-bool startSaver(PtySession& pty) {
+// Space, and frames coming. One saver start in eighteen picks "nothing" and ends at once, the
+// menu drawn again; then Space once more.
+bool startSaver(PtySession& pty, const std::function<std::size_t()>& frames) {
   for (int tries = 0; tries < 10; ++tries) {
+    const std::size_t before = frames();
     pty.sendKeys(" ");
-    const bool left = pty.waitUntil([&] { return pty.rowText(24).find("Your Selection?") == std::string::npos; }, 2);
-    pty.pump(300);
-    if (left && pty.rowText(24).find("Your Selection?") == std::string::npos) return true;
+    if (pty.waitUntil([&] { return frames() > before; }, 2)) {
+      pty.pump(300);
+      const std::size_t shown = frames();
+      pty.pump(300);
+      if (frames() > shown) return true;
+    }
     if (!pty.waitForText("Your Selection?", 2)) return false;
   }
   return false;
@@ -93,9 +98,18 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   winsize ws{25, 80, 640, 480};
   ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
   if (!pty.waitForText("Your Selection?", 10)) return {};
-  if (!startSaver(pty)) return {};
-  chooseEffect(pty, e);
-  pty.pump(500);
+  // Frames must be coming before the count starts: a key that reached the menu instead, after a
+  // saver run that had ended at once, leaves nothing to measure; then start it again.
+  bool running = false;
+  for (int attempt = 0; attempt < 3 && !running; ++attempt) {
+    if (!startSaver(pty, [&] { return countFrames(pty.output(), mode); })) return {};
+    chooseEffect(pty, e);
+    pty.pump(500);
+    const std::size_t before = countFrames(pty.output(), mode);
+    pty.pump(500);
+    running = countFrames(pty.output(), mode) > before;
+  }
+  if (!running) return {};
   const std::size_t bytes0 = pty.output().size();
   const std::size_t frames0 = countFrames(pty.output(), mode);
   const double cpu0 = cpuSeconds(pty.pid());
@@ -122,7 +136,12 @@ double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
              {"CORDO_GRAPHICS", "record:" + dir}};
     PtySession pty({BuildDir + "/corridor"}, o);
     if (!pty.waitForText("Your Selection?", 10)) return 0;
-    if (!startSaver(pty)) return 0;
+    const auto recorded = [&] {
+      std::size_t n = 0;
+      for (const auto& f : fs::directory_iterator(dir)) n += f.is_regular_file();
+      return n;
+    };
+    if (!startSaver(pty, recorded)) return 0;
     chooseEffect(pty, e);
     auto start = std::chrono::steady_clock::now();
     while (secondsSince(start) < 2) pty.pump(20);
