@@ -171,6 +171,11 @@ int main() {
     const double chafa = chafaFramesPerSecond(root, e);
     for (const std::string mode : {"sixel", "kitty", "symbols"}) {
       Figures f = measure(root, mode, e, seconds);
+      // A start that never got frames going measured nothing; once more from a fresh program.
+      if (f.fps == 0) {
+        std::fprintf(stderr, "%s in %s: no frames; measuring again\n", e.name, mode.c_str());
+        f = measure(root, mode, e, seconds);
+      }
       std::printf("%-18s %-8s %9.1f %12.0f %7.1f%% %9ld %16.1f\n", e.name, mode.c_str(), f.fps, f.bytesPerSecond,
                   f.core * 100, f.peakKiB, chafa);
     }
