@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "saver/last_key.h"
+#include "saver/panel_steps.h"
 #include "saver/saver_numbers.h"
-#include "saver/title_panel.h"
 
 namespace corridor {
 
@@ -20,14 +19,6 @@ void move(BouncingCoordinate& c) { c.value += c.velocity; }
 BouncingCoordinate startAt(double value, int maxSpeed) { return {value, static_cast<double>(randomPick(1, maxSpeed))}; }
 
 double at(const BouncingPoints& f, int i) { return f.coordinates[i].value; }
-
-// Every effect of the family: the panel, then steps until a poll finds a key.
-template <class Step>
-void runSteps(Console& con, Step step) {
-  do {
-    step(con.graphics());
-  } while (!pollIntoLastKey(con));
-}
 
 }  // namespace
 
@@ -124,27 +115,24 @@ int stepBouncingBall(BouncingBallState& b) {
 }
 
 void runBouncingLine(Console& con) {
-  drawTitlePanel(con);
   BouncingPoints f = startBouncingPoints(2);
-  runSteps(con, [&f](GraphicsScreen& g) {
+  runPanelSteps(con, [&f](GraphicsScreen& g) {
     const int colour = stepBouncingPoints(f);
     g.drawLine(at(f, 0), at(f, 1), at(f, 2), at(f, 3), colour);
   });
 }
 
 void runBouncingBox(Console& con) {
-  drawTitlePanel(con);
   BouncingPoints f = startBouncingPoints(2);
-  runSteps(con, [&f](GraphicsScreen& g) {
+  runPanelSteps(con, [&f](GraphicsScreen& g) {
     const int colour = stepBouncingPoints(f);
     g.drawBox(at(f, 0), at(f, 1), at(f, 2), at(f, 3), colour);
   });
 }
 
 void runBouncingTriangle(Console& con) {
-  drawTitlePanel(con);
   BouncingPoints f = startBouncingPoints(3);
-  runSteps(con, [&f](GraphicsScreen& g) {
+  runPanelSteps(con, [&f](GraphicsScreen& g) {
     const int colour = stepBouncingPoints(f);
     g.drawLine(at(f, 0), at(f, 1), at(f, 2), at(f, 3), colour);
     g.drawLine(at(f, 0), at(f, 1), at(f, 4), at(f, 5), colour);
@@ -153,18 +141,16 @@ void runBouncingTriangle(Console& con) {
 }
 
 void runBouncingEllipse(Console& con) {
-  drawTitlePanel(con);
   BouncingEllipseState e = startBouncingEllipse();
-  runSteps(con, [&e](GraphicsScreen& g) {
+  runPanelSteps(con, [&e](GraphicsScreen& g) {
     const int colour = stepBouncingEllipse(e);
     g.drawEllipse(e.x.value, e.y.value, e.radius.value, colour, e.numerator.value / e.denominator.value);
   });
 }
 
 void runBouncingBall(Console& con) {
-  drawTitlePanel(con);
   BouncingBallState b = startBouncingBall();
-  runSteps(con, [&b](GraphicsScreen& g) {
+  runPanelSteps(con, [&b](GraphicsScreen& g) {
     const int colour = stepBouncingBall(b);
     g.drawEllipse(b.x.value, b.y.value, BallRadius, colour);
   });

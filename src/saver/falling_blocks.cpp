@@ -1,8 +1,7 @@
 #include "saver/falling_blocks.h"
 
-#include "saver/last_key.h"
+#include "saver/panel_steps.h"
 #include "saver/saver_numbers.h"
-#include "saver/title_panel.h"
 
 namespace corridor {
 
@@ -28,12 +27,11 @@ void dropSquare(FallTable& t, int band) {
 
 template <class Fall>
 void runFall(Console& con, int firstBand, Fall fall) {
-  drawTitlePanel(con);
   FallTable t;
-  do {
-    fall(con.graphics(), t);
+  runPanelSteps(con, [&](GraphicsScreen& g) {
+    fall(g, t);
     dropSquare(t, firstBand);
-  } while (!pollIntoLastKey(con));
+  });
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <cmath>
 
 #include "console/random.h"
-#include "saver/last_key.h"
+#include "saver/panel_steps.h"
 #include "saver/saver_numbers.h"
-#include "saver/title_panel.h"
 
 namespace corridor {
 
@@ -19,15 +18,6 @@ constexpr double BreathCentreX = 319, BreathCentreY = 175;
 constexpr double BreathRadius = 400;
 constexpr float BreathReach = 175;
 constexpr int BreathStepsPerColour = 50;
-
-// The panel, then steps until a poll finds a key.
-template <class Step>
-void runSteps(Console& con, Step step) {
-  drawTitlePanel(con);
-  do {
-    step(con.graphics());
-  } while (!pollIntoLastKey(con));
-}
 
 // A line that passed its edge jumps to a new place anywhere from 1 to `far`.
 void renew(SweepingLine& line, int far) {
@@ -105,15 +95,15 @@ void stepBreathingEllipse(GraphicsScreen& g, BreathingEllipseState& s) {
 
 void runSweepingLines(Console& con) {
   SweepingLinesState s = startSweepingLines();
-  runSteps(con, [&s](GraphicsScreen& g) { stepSweepingLines(g, s); });
+  runPanelSteps(con, [&s](GraphicsScreen& g) { stepSweepingLines(g, s); });
 }
 
 void runConfetti(Console& con) {
-  runSteps(con, [](GraphicsScreen& g) { stepConfetti(g); });
+  runPanelSteps(con, [](GraphicsScreen& g) { stepConfetti(g); });
 }
 
 void runRingBursts(Console& con) {
-  runSteps(con, [](GraphicsScreen& g) {
+  runPanelSteps(con, [](GraphicsScreen& g) {
     const int x = randomPick(0, Right - 1), y = randomPick(0, Bottom - 1);
     const int rings = randomPick(0, 39);
     RingColour colour;
@@ -125,7 +115,7 @@ void runRingBursts(Console& con) {
 
 void runBreathingEllipse(Console& con) {
   BreathingEllipseState s;
-  runSteps(con, [&s](GraphicsScreen& g) { stepBreathingEllipse(g, s); });
+  runPanelSteps(con, [&s](GraphicsScreen& g) { stepBreathingEllipse(g, s); });
 }
 
 }  // namespace corridor

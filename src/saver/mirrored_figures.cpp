@@ -1,8 +1,7 @@
 #include "saver/mirrored_figures.h"
 
-#include "saver/last_key.h"
+#include "saver/panel_steps.h"
 #include "saver/saver_numbers.h"
-#include "saver/title_panel.h"
 
 namespace corridor {
 
@@ -17,12 +16,11 @@ MirroredPoint pointOf(const MirroredFigure& f, std::size_t p) {
 }
 
 void runMirrored(Console& con, int points) {
-  drawTitlePanel(con);
   MirroredFigure f = startMirroredFigure(points);
-  do {
+  runPanelSteps(con, [&f](GraphicsScreen& g) {
     const int colour = stepMirroredFigure(f);
-    drawMirroredFigure(con.graphics(), f, colour);
-  } while (!pollIntoLastKey(con));
+    drawMirroredFigure(g, f, colour);
+  });
 }
 
 }  // namespace
