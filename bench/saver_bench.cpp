@@ -168,7 +168,8 @@ int main() {
   const char* only = std::getenv("BENCH_EFFECT");  // one effect by its hot key, when given
   for (const Effect& e : Effects) {
     if (only && std::string(only) != e.key) continue;
-    const double chafa = chafaFramesPerSecond(root, e);
+    double chafa = chafaFramesPerSecond(root, e);
+    if (chafa == 0) chafa = chafaFramesPerSecond(root, e);  // the recording run showed nothing: once more
     for (const std::string mode : {"sixel", "kitty", "symbols"}) {
       Figures f = measure(root, mode, e, seconds);
       // A start that never got frames going measured nothing; once more from a fresh program.

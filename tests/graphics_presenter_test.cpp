@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,78 @@ TEST(SymbolsPresenter, ShowsTheColoursInTheFittedCellsAsTheTerminalTakesThem) {
       EXPECT_NE(cellAt(screen, row, cells.col + cells.cols - 1).ch, 0u);
     }
     vterm_free(vt);
+  }
+}
+
+// A terminal fed the presenter's output, frame after frame, read back cell by cell.
+class ScreenOfCells {
+ public:
+  explicit ScreenOfCells(const TerminalGeometry& g) : g_(g), vt_(vterm_new(g.rows, g.cols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~ScreenOfCells() { vterm_free(vt_); }
+  ScreenOfCells(const ScreenOfCells&) = delete;
+  ScreenOfCells& operator=(const ScreenOfCells&) = delete;
+  void feed(const std::string& out) { vterm_input_write(vt_, out.data(), out.size()); }
+  // Every cell's character and colours, row by row.
+  std::string dump() const {
+    std::string d;
+    for (int row = 0; row < g_.rows; ++row)
+      for (int col = 0; col < g_.cols; ++col) {
+        VisibleCell c = cellAt(screen_, row, col);
+        d += std::to_string(c.ch) + "/" + std::to_string(c.fg.rgb.red) + "," + std::to_string(c.fg.rgb.green) + "," +
+             std::to_string(c.fg.rgb.blue) + "/" + std::to_string(c.bg.rgb.red) + "," + std::to_string(c.bg.rgb.green) +
+             "," + std::to_string(c.bg.rgb.blue) + " ";
+      }
+    return d;
+  }
+
+ private:
+  TerminalGeometry g_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+TEST(SymbolsPresenter, SendsOnlyTheRowsThatChangedAndEverythingAfterABlankScreen) {
+  const TerminalGeometry g{80, 25, 8, 16};
+  GraphicsScreen frame = tileFrame();
+  auto presenter = makeSymbolsPresenter(ColourMode::Direct);
+  const std::string first = presenter->present(frame, g);
+
+  // A small change in the middle of the picture: one row of cells is sent again.
+  frame.fillBox(300, 170, 330, 174, 12);
+  const std::string second = presenter->present(frame, g);
+  EXPECT_LT(second.size() * 10, first.size()) << "one row of 25";
+  EXPECT_EQ(std::count(second.begin(), second.end(), 'H'), 1) << "one cursor move, to the changed row";
+
+  // An unchanged frame sends no cells; after the screen was blanked, every row again.
+  EXPECT_EQ(presenter->present(frame, g).find('H'), std::string::npos);
+  presenter->screenBlanked();
+  const std::string again = presenter->present(frame, g);
+  EXPECT_EQ(std::count(again.begin(), again.end(), 'H'), fitCells(g).rows);
+}
+
+// Rows sent in runs of any length show what the whole picture sent at once shows, also where the
+// rows of cells stand on different numbers of the frame's rows, or on fewer than chafa's cell.
+TEST(SymbolsPresenter, ChangesSentRowByRowShowTheWholePicture) {
+  for (const TerminalGeometry& g : {TerminalGeometry{80, 25, 8, 16}, TerminalGeometry{100, 30, 8, 16},
+                                    TerminalGeometry{160, 60, 8, 16}}) {
+    SCOPED_TRACE(std::to_string(g.cols) + "x" + std::to_string(g.rows));
+    GraphicsScreen frame = tileFrame();
+    auto presenter = makeSymbolsPresenter(ColourMode::Direct);
+    ScreenOfCells terminal(g);
+    terminal.feed(presenter->present(frame, g));
+    // A box gliding down and right over the tiles, leaving a trail of changed rows.
+    for (int step = 0; step < 12; ++step) {
+      frame.fillBox(40 + 23 * step, 13 * step, 90 + 23 * step, 40 + 13 * step, step % 2 ? 0 : 13);
+      terminal.feed(presenter->present(frame, g));
+      auto fresh = makeSymbolsPresenter(ColourMode::Direct);
+      ScreenOfCells whole(g);
+      whole.feed(fresh->present(frame, g));
+      ASSERT_EQ(terminal.dump(), whole.dump()) << "step " << step;
+    }
   }
 }
 

@@ -496,6 +496,7 @@ void CursesTerminal::Impl::blankScreen() {
   wnoutrefresh(stdscr);
   doupdate();
   clearTerminal = false;
+  if (presenter) presenter->screenBlanked();
 }
 
 void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) { writeRaw(presenter->present(frame, geometry)); }

@@ -37,12 +37,14 @@ CellBox fitCells(const TerminalGeometry& g);
 class GraphicsPresenter {
  public:
   virtual ~GraphicsPresenter() = default;
-  // The bytes that show `frame` on a terminal of geometry `g`, the whole picture every time; the
-  // screen around it is black already.
+  // The bytes that show `frame` on a terminal of geometry `g`, where the frame sent before is still
+  // showing (block symbols send only the rows that changed); the screen around it is black already.
   virtual std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) = 0;
   // The bytes that take the picture off the terminal when graphics ends (empty where clearing the
   // screen does it).
   virtual std::string remove() = 0;
+  // The terminal's screen was blanked: the next frame must be sent whole.
+  virtual void screenBlanked() {}
 };
 
 // The kitty graphics protocol: each frame a PNG of 640x350 that the terminal scales into the fitted
@@ -52,8 +54,9 @@ std::unique_ptr<GraphicsPresenter> makeKittyPresenter();
 // the palette's). The picture leaves the terminal's last row free: a sixel image that reaches it
 // would scroll the screen.
 std::unique_ptr<GraphicsPresenter> makeSixelPresenter();
-// Unicode block symbols in colour through libchafa, for terminals without pixels; `colours` is how
-// the terminal takes colours (Ansi8 shows the bright colours as their dark halves).
+// Unicode block symbols in colour through libchafa, for terminals without pixels, sending only the
+// rows of cells that changed; `colours` is how the terminal takes colours (Ansi8 shows the bright
+// colours as their dark halves).
 std::unique_ptr<GraphicsPresenter> makeSymbolsPresenter(ColourMode colours);
 // Writes every frame to `dir` as an indexed PNG in the EGA palette, frame-000001.png and on, after
 // the highest number already there; shows nothing on the terminal. `dir` must exist.
