@@ -367,14 +367,18 @@ class ScreenOfCells {
   ScreenOfCells& operator=(const ScreenOfCells&) = delete;
   void feed(const std::string& out) { vterm_input_write(vt_, out.data(), out.size()); }
   // Every cell's character and colours, row by row.
-  std::string dump() const {
-    std::string d;
+  std::vector<std::string> cells() const {
+    std::vector<std::string> d;
     for (int row = 0; row < g_.rows; ++row)
       for (int col = 0; col < g_.cols; ++col) {
+        // What shows: a blank's foreground and a full block's background do not.
         VisibleCell c = cellAt(screen_, row, col);
-        d += std::to_string(c.ch) + "/" + std::to_string(c.fg.rgb.red) + "," + std::to_string(c.fg.rgb.green) + "," +
-             std::to_string(c.fg.rgb.blue) + "/" + std::to_string(c.bg.rgb.red) + "," + std::to_string(c.bg.rgb.green) +
-             "," + std::to_string(c.bg.rgb.blue) + " ";
+        const auto rgb = [](const VTermColor& v) {
+          return std::to_string(v.rgb.red) + "," + std::to_string(v.rgb.green) + "," + std::to_string(v.rgb.blue);
+        };
+        const bool blank = c.ch == 0 || c.ch == ' ', full = c.ch == 0x2588;
+        d.push_back(std::to_string(row) + "," + std::to_string(col) + ": " + std::to_string(blank ? ' ' : c.ch) + " " +
+                    (blank ? "-" : rgb(c.fg)) + " on " + (full ? "-" : rgb(c.bg)));
       }
     return d;
   }
@@ -421,7 +425,9 @@ TEST(SymbolsPresenter, ChangesSentRowByRowShowTheWholePicture) {
       auto fresh = makeSymbolsPresenter(ColourMode::Direct);
       ScreenOfCells whole(g);
       whole.feed(fresh->present(frame, g));
-      ASSERT_EQ(terminal.dump(), whole.dump()) << "step " << step;
+      const std::vector<std::string> shown = terminal.cells(), want = whole.cells();
+      const auto differ = std::mismatch(shown.begin(), shown.end(), want.begin());
+      ASSERT_TRUE(differ.first == shown.end()) << "step " << step << ": " << *differ.first << " instead of " << *differ.second;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <vector>
 
@@ -28,9 +29,11 @@ int nearestEga(int packed) {
   return best;
 }
 
-// A frame sends only the rows of cells whose pixels changed since the last one sent, each run of
-// such rows through a canvas of its height: chafa's symbol matching is the cost of a frame, and most
-// effects change a few rows of the picture at a time.
+// A frame sends only the cells whose pixels changed since the frame before, each run of them along
+// a row through a canvas of its length: chafa's symbol matching is the cost of a frame, and most
+// effects change a small part of the picture at a time. The picture is scaled here, by the area
+// each frame pixel covers, to exactly chafa's 8x8 pixels a cell, so chafa scales nothing and a cell
+// shows the same symbol whatever run it is drawn in.
 class SymbolsPresenter : public GraphicsPresenter {
  public:
   explicit SymbolsPresenter(ColourMode colours) : colours_(colours) {
@@ -51,19 +54,20 @@ class SymbolsPresenter : public GraphicsPresenter {
     const CellBox cells = fitCells(g);
     if (cells.cols <= 0 || cells.rows <= 0) return {};
     if (cells.cols != cols_ || cells.rows != rows_) resize(cells.cols, cells.rows);
-    sampleRows(frame);
     std::string out = "\x1b[?25l";
-    // Runs of changed rows, each through one canvas as tall as the run.
-    for (int y = 0; y < cells.rows;) {
-      if (!rowChanged(y)) {
-        ++y;
-        continue;
+    for (int y = 0; y < rows_; ++y) {
+      for (int x = 0; x < cols_;) {
+        if (!cellChanged(frame, x, y)) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < cols_ && cellChanged(frame, end, y)) ++end;
+        sendCells(out, frame, cells, y, x, end);
+        x = end;
       }
-      int end = y + 1;
-      while (end < cells.rows && rowChanged(end)) ++end;
-      sendRows(out, cells, y, end);
-      y = end;
     }
+    previous_ = frame.pixels();
     whole_ = false;
     out += "\x1b[0m";
     return out;
@@ -73,54 +77,92 @@ class SymbolsPresenter : public GraphicsPresenter {
   void screenBlanked() override { whole_ = true; }
 
  private:
-  // The frame with its rows repeated so that every row of cells stands on the same number of
-  // them, at least chafa's 8: a cell then sees only its own rows however tall the run of rows
-  // drawn with it, and a row that did not change shows the same symbols in any run.
-  void sampleRows(const GraphicsScreen& frame) {
-    const auto& pixels = frame.pixels();
-    const int height = rows_ * rowHeight_;
-    for (int i = 0; i < height; ++i) {
-      const std::size_t source = static_cast<std::size_t>(i) * GraphicsScreen::Height / height;
-      std::copy_n(pixels.begin() + source * GraphicsScreen::Width, GraphicsScreen::Width,
-                  sampled_.begin() + static_cast<std::size_t>(i) * GraphicsScreen::Width);
-    }
-  }
+  static constexpr int Cell = 8;  // chafa's pixels a cell, each way
 
-  std::size_t rowStart(int y) const { return static_cast<std::size_t>(y) * rowHeight_ * GraphicsScreen::Width; }
-
-  bool rowChanged(int y) const {
-    return whole_ || !std::equal(sampled_.begin() + rowStart(y), sampled_.begin() + rowStart(y + 1), sent_.begin() + rowStart(y));
-  }
-
-  // Rows first..end-1 of cells.
-  void sendRows(std::string& out, const CellBox& cells, int first, int end) {
-    const std::size_t from = rowStart(first), to = rowStart(end);
-    std::copy(sampled_.begin() + from, sampled_.begin() + to, sent_.begin() + from);
-    const std::array<std::uint32_t, 16>& colours = egaRgba();
-    for (std::size_t i = from; i < to; ++i) rgba_[i] = colours[std::min<int>(sampled_[i], 15)];
-    ChafaCanvas* canvas = canvasOfRows(end - first);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(rgba_.data() + from),
-                                 GraphicsScreen::Width, (end - first) * rowHeight_, GraphicsScreen::Width * 4);
-    for (int y = first; y < end; ++y) {
-      out += "\x1b[" + std::to_string(cells.row + y + 1) + ";" + std::to_string(cells.col + 1) + "H";
-      int shownFg = -1, shownBg = -1;
-      for (int x = 0; x < cells.cols; ++x) {
-        int fg = 0, bg = 0;
-        chafa_canvas_get_colors_at(canvas, x, y - first, &fg, &bg);
-        const int pcFg = nearestEga(fg), pcBg = nearestEga(bg);
-        if (pcFg != shownFg || pcBg != shownBg) {
-          out += colourSequence(pcFg, pcBg);
-          shownFg = pcFg;
-          shownBg = pcBg;
-        }
-        appendUtf8(out, static_cast<char32_t>(chafa_canvas_get_char_at(canvas, x, y - first)));
+  // A work pixel's share of each frame pixel it overlaps, out of `total`.
+  struct Tap {
+    int source, weight;
+  };
+  struct Axis {
+    std::vector<std::vector<Tap>> taps;  // for each work pixel
+    int total = 1;
+  };
+  static Axis makeAxis(int sourceSize, int workSize) {
+    // In units where a frame pixel is workSize long and a work pixel sourceSize.
+    Axis a;
+    a.total = sourceSize;
+    a.taps.resize(static_cast<std::size_t>(workSize));
+    for (int j = 0; j < workSize; ++j) {
+      const long start = static_cast<long>(j) * sourceSize, end = start + sourceSize;
+      for (int i = static_cast<int>(start / workSize); i < sourceSize && static_cast<long>(i) * workSize < end; ++i) {
+        const long overlap = std::min(end, static_cast<long>(i + 1) * workSize) - std::max(start, static_cast<long>(i) * workSize);
+        if (overlap > 0) a.taps[j].push_back({i, static_cast<int>(overlap)});
       }
     }
+    return a;
+  }
+  // The frame pixels the work pixels of cells first..end-1 draw on: [from, to).
+  static std::pair<int, int> footprint(const Axis& a, int first, int end) {
+    return {a.taps[first * Cell].front().source, a.taps[end * Cell - 1].back().source + 1};
   }
 
-  // A canvas `rows` cells high, made the first time a run of that height is sent.
-  ChafaCanvas* canvasOfRows(int rows) {
-    ChafaCanvas*& canvas = canvases_[rows - 1];
+  bool cellChanged(const GraphicsScreen& frame, int x, int y) const {
+    if (whole_) return true;
+    const auto [left, right] = footprint(across_, x, x + 1);
+    const auto [top, bottom] = footprint(down_, y, y + 1);
+    const auto& pixels = frame.pixels();
+    for (int py = top; py < bottom; ++py) {
+      const std::size_t from = static_cast<std::size_t>(py) * GraphicsScreen::Width + left;
+      if (!std::equal(pixels.begin() + from, pixels.begin() + from + (right - left), previous_.begin() + from)) return true;
+    }
+    return false;
+  }
+
+  // The work pixels of cells first..end-1 of row y, each the mean of the frame's colours under it.
+  void scaleCells(const GraphicsScreen& frame, int y, int first, int end) {
+    const std::array<std::uint32_t, 16>& colours = egaRgba();
+    const auto& pixels = frame.pixels();
+    const long total = static_cast<long>(across_.total) * down_.total;
+    for (int wy = y * Cell; wy < (y + 1) * Cell; ++wy)
+      for (int wx = first * Cell; wx < end * Cell; ++wx) {
+        long sum[3] = {0, 0, 0};
+        for (const Tap& r : down_.taps[wy])
+          for (const Tap& c : across_.taps[wx]) {
+            const std::uint32_t rgba = colours[std::min<int>(pixels[static_cast<std::size_t>(r.source) * GraphicsScreen::Width + c.source], 15)];
+            const long w = static_cast<long>(r.weight) * c.weight;
+            for (int ch = 0; ch < 3; ++ch) sum[ch] += w * ((rgba >> (8 * ch)) & 0xff);
+          }
+        std::uint32_t out = 0xff000000u;
+        for (int ch = 0; ch < 3; ++ch) out |= static_cast<std::uint32_t>((sum[ch] + total / 2) / total) << (8 * ch);
+        work_[static_cast<std::size_t>(wy) * workWidth_ + wx] = out;
+      }
+  }
+
+  // Cells first..end-1 of row y.
+  void sendCells(std::string& out, const GraphicsScreen& frame, const CellBox& cells, int y, int first, int end) {
+    scaleCells(frame, y, first, end);
+    ChafaCanvas* canvas = canvasOfCells(end - first);
+    const std::uint32_t* start = work_.data() + static_cast<std::size_t>(y) * Cell * workWidth_ + first * Cell;
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(start),
+                                 (end - first) * Cell, Cell, workWidth_ * 4);
+    out += "\x1b[" + std::to_string(cells.row + y + 1) + ";" + std::to_string(cells.col + first + 1) + "H";
+    int shownFg = -1, shownBg = -1;
+    for (int x = 0; x < end - first; ++x) {
+      int fg = 0, bg = 0;
+      chafa_canvas_get_colors_at(canvas, x, 0, &fg, &bg);
+      const int pcFg = nearestEga(fg), pcBg = nearestEga(bg);
+      if (pcFg != shownFg || pcBg != shownBg) {
+        out += colourSequence(pcFg, pcBg);
+        shownFg = pcFg;
+        shownBg = pcBg;
+      }
+      appendUtf8(out, static_cast<char32_t>(chafa_canvas_get_char_at(canvas, x, 0)));
+    }
+  }
+
+  // A canvas one row high and `cells` long, made the first time a run of that length is sent.
+  ChafaCanvas* canvasOfCells(int cells) {
+    ChafaCanvas*& canvas = canvases_[cells - 1];
     if (canvas) return canvas;
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
@@ -129,7 +171,8 @@ class SymbolsPresenter : public GraphicsPresenter {
     chafa_canvas_config_set_symbol_map(config, symbols_);
     // A fifth of chafa's usual effort halves its time for a frame; flat colours lose nothing by it.
     chafa_canvas_config_set_work_factor(config, 0.2f);
-    chafa_canvas_config_set_geometry(config, cols_, rows);
+    chafa_canvas_config_set_geometry(config, cells, 1);
+    chafa_canvas_config_set_cell_geometry(config, Cell, Cell);
     canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
     return canvas;
@@ -137,14 +180,13 @@ class SymbolsPresenter : public GraphicsPresenter {
 
   void resize(int cols, int rows) {
     dropCanvases();
-    canvases_.assign(static_cast<std::size_t>(rows), nullptr);
+    canvases_.assign(static_cast<std::size_t>(cols), nullptr);
     cols_ = cols;
     rows_ = rows;
-    rowHeight_ = std::max(8, (GraphicsScreen::Height + rows - 1) / rows);
-    const std::size_t size = static_cast<std::size_t>(rows) * rowHeight_ * GraphicsScreen::Width;
-    sampled_.assign(size, 0);
-    sent_.assign(size, 0);
-    rgba_.assign(size, 0);
+    workWidth_ = cols * Cell;
+    across_ = makeAxis(GraphicsScreen::Width, workWidth_);
+    down_ = makeAxis(GraphicsScreen::Height, rows * Cell);
+    work_.assign(static_cast<std::size_t>(workWidth_) * rows * Cell, 0);
     whole_ = true;
   }
 
@@ -168,13 +210,13 @@ class SymbolsPresenter : public GraphicsPresenter {
 
   ColourMode colours_;
   ChafaSymbolMap* symbols_ = nullptr;
-  std::vector<ChafaCanvas*> canvases_;  // by the number of rows, less one
+  std::vector<ChafaCanvas*> canvases_;  // by the number of cells, less one
   int cols_ = 0, rows_ = 0;
-  bool whole_ = true;  // every row to be sent, as on a blank screen
-  int rowHeight_ = 8;                  // rows of sampled_ behind a row of cells
-  std::vector<std::uint8_t> sampled_;  // this frame, rows repeated
-  std::vector<std::uint8_t> sent_;     // the same of the frame last sent
-  std::vector<std::uint32_t> rgba_;
+  bool whole_ = true;  // every cell to be sent, as on a blank screen
+  Axis across_, down_;
+  int workWidth_ = 0;
+  std::vector<std::uint32_t> work_;  // the picture at 8x8 pixels a cell, RGBA
+  std::array<std::uint8_t, GraphicsScreen::Width * GraphicsScreen::Height> previous_{};
 };
 
 }  // namespace
