@@ -389,17 +389,17 @@ class ScreenOfCells {
   VTermScreen* screen_;
 };
 
-TEST(SymbolsPresenter, SendsOnlyTheRowsThatChangedAndEverythingAfterABlankScreen) {
+TEST(SymbolsPresenter, SendsOnlyTheCellsThatChangedAndEverythingAfterABlankScreen) {
   const TerminalGeometry g{80, 25, 8, 16};
   GraphicsScreen frame = tileFrame();
   auto presenter = makeSymbolsPresenter(ColourMode::Direct);
   const std::string first = presenter->present(frame, g);
 
-  // A small change in the middle of the picture: one row of cells is sent again.
+  // A small change in the middle of the picture: a few cells of one row are sent again.
   frame.fillBox(300, 170, 330, 174, 12);
   const std::string second = presenter->present(frame, g);
-  EXPECT_LT(second.size() * 10, first.size()) << "one row of 25";
-  EXPECT_EQ(std::count(second.begin(), second.end(), 'H'), 1) << "one cursor move, to the changed row";
+  EXPECT_LT(second.size() * 100, first.size()) << "a few cells of 25 rows";
+  EXPECT_EQ(std::count(second.begin(), second.end(), 'H'), 1) << "one cursor move, to the changed cells";
 
   // An unchanged frame sends no cells; after the screen was blanked, every row again.
   EXPECT_EQ(presenter->present(frame, g).find('H'), std::string::npos);
@@ -408,9 +408,9 @@ TEST(SymbolsPresenter, SendsOnlyTheRowsThatChangedAndEverythingAfterABlankScreen
   EXPECT_EQ(std::count(again.begin(), again.end(), 'H'), fitCells(g).rows);
 }
 
-// Rows sent in runs of any length show what the whole picture sent at once shows, also where the
-// rows of cells stand on different numbers of the frame's rows, or on fewer than chafa's cell.
-TEST(SymbolsPresenter, ChangesSentRowByRowShowTheWholePicture) {
+// Cells sent in runs of any length show what the whole picture sent at once shows, also where the
+// cells stand on different numbers of the frame's pixels, or on fewer than chafa's cell.
+TEST(SymbolsPresenter, ChangesSentCellByCellShowTheWholePicture) {
   for (const TerminalGeometry& g : {TerminalGeometry{80, 25, 8, 16}, TerminalGeometry{100, 30, 8, 16},
                                     TerminalGeometry{160, 60, 8, 16}}) {
     SCOPED_TRACE(std::to_string(g.cols) + "x" + std::to_string(g.rows));
@@ -418,7 +418,7 @@ TEST(SymbolsPresenter, ChangesSentRowByRowShowTheWholePicture) {
     auto presenter = makeSymbolsPresenter(ColourMode::Direct);
     ScreenOfCells terminal(g);
     terminal.feed(presenter->present(frame, g));
-    // A box gliding down and right over the tiles, leaving a trail of changed rows.
+    // A box gliding down and right over the tiles, leaving a trail of changed cells.
     for (int step = 0; step < 12; ++step) {
       frame.fillBox(40 + 23 * step, 13 * step, 90 + 23 * step, 40 + 13 * step, step % 2 ? 0 : 13);
       terminal.feed(presenter->present(frame, g));

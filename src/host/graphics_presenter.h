@@ -38,7 +38,7 @@ class GraphicsPresenter {
  public:
   virtual ~GraphicsPresenter() = default;
   // The bytes that show `frame` on a terminal of geometry `g`, where the frame sent before is still
-  // showing (block symbols send only the rows that changed); the screen around it is black already.
+  // showing (block symbols send only the cells that changed); the screen around it is black already.
   virtual std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) = 0;
   // The bytes that take the picture off the terminal when graphics ends (empty where clearing the
   // screen does it).
@@ -55,7 +55,7 @@ std::unique_ptr<GraphicsPresenter> makeKittyPresenter();
 // would scroll the screen.
 std::unique_ptr<GraphicsPresenter> makeSixelPresenter();
 // Unicode block symbols in colour through libchafa, for terminals without pixels, sending only the
-// rows of cells that changed; `colours` is how the terminal takes colours (Ansi8 shows the bright
+// cells that changed; `colours` is how the terminal takes colours (Ansi8 shows the bright
 // colours as their dark halves).
 std::unique_ptr<GraphicsPresenter> makeSymbolsPresenter(ColourMode colours);
 // Writes every frame to `dir` as an indexed PNG in the EGA palette, frame-000001.png and on, after
