@@ -122,7 +122,7 @@ TEST_F(CordoBatch, DirectoriesPerDriveAndNeverAboveTheDriveRoot) {
       // a directory that does not exist leaves the directory as it was, and the batch goes on
       {"@cd \\nowhere\r\n@cd ..\\5\\missing\r\n@pwd", "Invalid directory\nInvalid directory\n{sh %F%/MENU/5: pwd}\n"},
       // an unmapped drive is named and the batch goes on on the same drive
-      {"@Q:\r\n@cd D:\\x\r\n@pwd", "Invalid drive specification\nInvalid drive specification\n{sh %F%/MENU/5: pwd}\n"},
+      {"@Q:\r\n@cd D:\\x\r\n@pwd", "Invalid drive\nInvalid drive\n{sh %F%/MENU/5: pwd}\n"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.batch);

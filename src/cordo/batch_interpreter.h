@@ -64,7 +64,7 @@ enum class BatchEnd {
 BatchEnd runBatch(BatchState& state, std::string_view batchText, BatchHost& host);
 
 // The fixed texts of the built-ins, as DOS printed them.
-inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+inline constexpr std::string_view kInvalidDrive = "Invalid drive";
 inline constexpr std::string_view kInvalidDirectory = "Invalid directory";
 inline constexpr std::string_view kPausePrompt = "Press any key to continue . . .";
 inline constexpr std::string_view kMorePrompt = "-- More --";
