@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "saver/wrapped_text.h"
 
 namespace corridor {
 
@@ -48,13 +47,7 @@ void playClockChime(Console& con, const ClockTime& t) {
 }
 
 ClockTickers startClockTickers() {
-  return {{ProductLine, 1, 28, -1, -27, 53}, {HotKeyLine, 25, 0, -2, -63, 17}};
-}
-
-void drawAndAdvance(Console& con, Ticker& ticker) {
-  writeWrapped(con, ticker.text, ticker.row, ticker.column);
-  ticker.column += ticker.step;
-  if (ticker.column <= ticker.wrapAt) ticker.column = ticker.wrapTo;
+  return {{ProductLine, 1, 28, -1}, {HotKeyLine, 25, 0, -2}};
 }
 
 void drawAndAdvance(Console& con, ClockTickers& tickers) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "saver/wrapped_text.h"
 
 namespace corridor {
 
@@ -24,23 +25,12 @@ ClockTime clockTimeOf(std::string_view timeOfDay);
 std::string_view clockChimeAt(const ClockTime& t);
 void playClockChime(Console& con, const ClockTime& t);
 
-// A line that runs round its text row: written at `column`, then moved by `step`; when it reaches
-// or passes `wrapAt` it comes back in at `wrapTo`.
-struct Ticker {
-  std::string_view text;
-  int row;
-  int column;
-  int step;
-  int wrapAt;
-  int wrapTo;
-};
 // The product line along the top row and the hot keys along the bottom row.
 struct ClockTickers {
   Ticker product;
   Ticker hotKeys;
 };
 ClockTickers startClockTickers();
-void drawAndAdvance(Console& con, Ticker& ticker);
 void drawAndAdvance(Console& con, ClockTickers& tickers);
 
 // The time an arrow key sets: Up and Down a minute later or earlier, Right and Left an hour,

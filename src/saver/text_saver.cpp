@@ -12,25 +12,11 @@ namespace corridor {
 
 namespace {
 
-const std::string TopTickerText = "Quillmark Dreamscreens 1.0 ";
-const std::string BottomTickerText = " Monocrome Screensaver  ";
-
-struct Ticker {
-  const std::string& text;
-  int row;
-  int position;  // column of the first character on the ring; 0 or less while wrapping
-  int step;
-};
+constexpr std::string_view TopTickerText = "Quillmark Dreamscreens 1.0 ";
+constexpr std::string_view BottomTickerText = " Monocrome Screensaver  ";
 
 std::string clockText(Console& con) { return con.timeOfDay().substr(0, 5); }
 
-void advance(Console& con, Ticker& t) {
-  writeWrapped(con, t.text, t.row, t.position);
-  t.position += t.step;
-  // Back by a whole ring: the same place, so the text keeps moving smoothly.
-  const int length = static_cast<int>(t.text.size());
-  if (t.position <= -length) t.position = 80 - length;
-}
 
 }  // namespace
 
@@ -55,7 +41,7 @@ void runTextSaver(Console& con) {
     row += rowStep;
     col += colStep;
 
-    for (Ticker& t : tickers) advance(con, t);
+    for (Ticker& t : tickers) drawAndAdvance(con, t);
 
     if (!con.pollKey().empty()) return;
   }

@@ -20,4 +20,11 @@ void writeWrapped(Console& con, std::string_view text, int row, int column) {
   con.writeAt(row, column + 80, text.substr(0, std::min(length, skipped)));
 }
 
+void drawAndAdvance(Console& con, Ticker& ticker) {
+  writeWrapped(con, ticker.text, ticker.row, ticker.column);
+  ticker.column += ticker.step;
+  const int length = static_cast<int>(ticker.text.size());
+  if (ticker.column <= -length) ticker.column = 80 - length;
+}
+
 }  // namespace corridor

@@ -13,4 +13,15 @@ namespace corridor {
 // column 1 reappear at the right end, ending at column 80. Writes in the current colours.
 void writeWrapped(Console& con, std::string_view text, int row, int column);
 
+// A text that runs leftwards round its row: written at `column`, then moved by `step` (negative);
+// once it has moved a whole length past column 1 it goes back by the ring's 80 columns, the same
+// place on the ring, so it keeps moving smoothly.
+struct Ticker {
+  std::string_view text;
+  int row;
+  int column;
+  int step;
+};
+void drawAndAdvance(Console& con, Ticker& ticker);
+
 }  // namespace corridor
