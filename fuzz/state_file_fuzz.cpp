@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../tests/scripted_console.h"
-#include "session/menu_files.h"
+#include "menu/menu_files.h"
 
 using namespace corridor;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../tests/scripted_console.h"
-#include "session/startup.h"
+#include "shell/startup.h"
 #include "users/user_registry.h"
 
 using namespace corridor;

@@ -21,7 +21,7 @@
 #include "host/host_settings.h"
 #include "host/sound_sinks.h"
 #include "host/system_clock.h"
-#include "session/startup.h"
+#include "shell/startup.h"
 
 namespace {
 

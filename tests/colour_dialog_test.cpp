@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "scripted_console.h"
-#include "session/main_loop.h"
-#include "session/startup.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
 #include "users/colour_dialog.h"
-#include "users/password_hash.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 namespace {

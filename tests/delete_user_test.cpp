@@ -5,7 +5,7 @@
 #include <set>
 
 #include "scripted_console.h"
-#include "session/startup.h"
+#include "shell/startup.h"
 #include "users/delete_user.h"
 
 namespace corridor {

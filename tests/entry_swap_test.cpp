@@ -6,14 +6,14 @@
 #include <unistd.h>
 
 #include "editing/entry_swap.h"
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "scripted_console.h"
-#include "session/function_keys.h"
-#include "session/main_loop.h"
-#include "session/main_screen.h"
-#include "session/menu_files.h"
-#include "session/startup.h"
-#include "users/password_hash.h"
+#include "shell/function_keys.h"
+#include "shell/main_loop.h"
+#include "menu/main_screen.h"
+#include "menu/menu_files.h"
+#include "shell/startup.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 namespace {

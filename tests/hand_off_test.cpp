@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "scripted_console.h"
-#include "session/main_loop.h"
-#include "session/startup.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
 
 namespace corridor {
 namespace {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "scripted_console.h"
-#include "session/startup.h"
-#include "users/password_hash.h"
+#include "shell/startup.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editing/line_editor.h"
+#include "menu/line_editor.h"
 #include "scripted_console.h"
 
 namespace corridor {

@@ -5,8 +5,9 @@
 
 #include "console/random.h"
 #include "scripted_console.h"
-#include "session/main_loop.h"
-#include "session/main_screen.h"
+#include "shell/main_loop.h"
+#include "menu/menu_choice.h"
+#include "menu/main_screen.h"
 
 namespace corridor {
 namespace {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "scripted_console.h"
-#include "session/main_screen.h"
+#include "menu/main_screen.h"
+#include "shell/about_box.h"
 
 namespace corridor {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "scripted_console.h"
-#include "session/menu_files.h"
-#include "users/password_hash.h"
+#include "menu/menu_files.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 namespace {

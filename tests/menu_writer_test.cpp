@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "scripted_console.h"
-#include "session/menu_files.h"
+#include "menu/menu_files.h"
 
 namespace corridor {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "users/password_hash.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 namespace {

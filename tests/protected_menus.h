@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "scripted_console.h"
-#include "users/password_hash.h"
+#include "console/password_hash.h"
 
 namespace corridor::testing {
 

@@ -7,8 +7,8 @@
 #include "saver/last_key.h"
 #include "saver/saver_driver.h"
 #include "saver_rig.h"
-#include "session/main_loop.h"
-#include "session/main_screen.h"
+#include "shell/main_loop.h"
+#include "menu/main_screen.h"
 
 namespace corridor {
 namespace {

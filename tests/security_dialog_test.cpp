@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "protected_menus.h"
 #include "scripted_console.h"
-#include "session/main_screen.h"
-#include "session/menu_files.h"
-#include "session/startup.h"
-#include "users/password_hash.h"
+#include "menu/main_screen.h"
+#include "menu/menu_files.h"
+#include "shell/startup.h"
+#include "console/password_hash.h"
 #include "users/security_dialog.h"
 
 namespace corridor {

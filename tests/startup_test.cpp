@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "scripted_console.h"
-#include "session/startup.h"
+#include "shell/startup.h"
 
 namespace corridor {
 namespace {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace corridor {
 
 enum class FileError { None, NotFound, AccessDenied, EndOfFile, Exists, Other };
@@ -91,8 +93,5 @@ class DosFiles {
 // DOS pattern rules: "?" matches any one character, or none at the end of the name or of the
 // extension; "*" matches the rest of the name or extension. Case-insensitive.
 bool matchesDosPattern(std::string_view pattern, std::string_view fileName);
-
-// The upper-case conversion the program uses everywhere: a to z only.
-std::string toUpperAscii(std::string_view text);
 
 }  // namespace corridor

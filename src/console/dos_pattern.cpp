@@ -4,7 +4,6 @@ namespace corridor {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Splits a name at its last dot into the name part and the extension (without the dot).
 void splitName(std::string_view full, std::string_view& base, std::string_view& ext) {
@@ -32,7 +31,7 @@ bool matchPart(std::string_view pattern, std::string_view text) {
       }
       continue;
     }
-    if (i >= text.size() || upper(p) != upper(text[i])) return false;
+    if (i >= text.size() || upperAscii(p) != upperAscii(text[i])) return false;
   }
   return i == text.size();
 }
@@ -48,12 +47,6 @@ bool matchesDosPattern(std::string_view pattern, std::string_view fileName) {
   // "*" alone is taken as "*.*".
   if (pattern.find('.') == std::string_view::npos && pattern == "*") return true;
   return matchPart(pBase, fBase) && matchPart(pExt, fExt);
-}
-
-std::string toUpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
 }
 
 }  // namespace corridor

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "editing/menu_writer.h"
-#include "session/function_keys.h"
-#include "session/main_loop.h"
-#include "session/main_screen.h"
-#include "session/menu_files.h"
-#include "session/prompt_notice.h"
+#include "menu/menu_writer.h"
+#include "shell/function_keys.h"
+#include "menu/menu_choice.h"
+#include "menu/main_screen.h"
+#include "menu/menu_files.h"
+#include "menu/prompt_notice.h"
 #include "users/password.h"
 
 namespace corridor {

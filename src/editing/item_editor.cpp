@@ -6,11 +6,11 @@
 #include <string>
 
 #include "console/dos_files.h"
-#include "editing/line_editor.h"
-#include "editing/menu_writer.h"
-#include "session/function_keys.h"
-#include "session/main_loop.h"
-#include "session/main_screen.h"
+#include "menu/line_editor.h"
+#include "menu/menu_writer.h"
+#include "shell/function_keys.h"
+#include "menu/menu_choice.h"
+#include "menu/main_screen.h"
 #include "users/password.h"
 #include "users/user_registry.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "users/password_hash.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "console/dos_files.h"
-#include "editing/line_editor.h"
-#include "session/menu_files.h"
-#include "session/startup.h"
+#include "menu/line_editor.h"
+#include "menu/menu_files.h"
+#include "users/open_menu.h"
 #include "users/password.h"
 #include "users/user_registry.h"
 

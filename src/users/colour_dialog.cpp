@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "editing/menu_writer.h"
-#include "session/main_screen.h"
+#include "menu/menu_writer.h"
+#include "menu/main_screen.h"
 
 namespace corridor {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/dos_files.h"
-#include "session/main_screen.h"
-#include "session/prompt_notice.h"
+#include "menu/main_screen.h"
+#include "menu/prompt_notice.h"
 #include "users/password.h"
 #include "users/user_registry.h"
 

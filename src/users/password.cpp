@@ -1,10 +1,11 @@
 #include "users/password.h"
 
 #include "console/dos_files.h"
-#include "editing/line_editor.h"
-#include "session/main_screen.h"
-#include "session/prompt_notice.h"
-#include "users/password_hash.h"
+#include "menu/box_frame.h"
+#include "menu/line_editor.h"
+#include "menu/main_screen.h"
+#include "menu/prompt_notice.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 
@@ -13,14 +14,6 @@ namespace {
 const std::string InvalidPasswordMessage = ":  Invalid Password.  Hit any key.";
 
 }  // namespace
-
-void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider) {
-  const int inner = right - left - 1;
-  con.writeAt(top, left, "\xC9" + std::string(inner, '\xCD') + "\xBB");
-  for (int r = top + 1; r < bottom; ++r) con.writeAt(r, left, "\xBA" + std::string(inner, ' ') + "\xBA");
-  con.writeAt(bottom, left, "\xC8" + std::string(inner, '\xCD') + "\xBC");
-  con.writeAt(divider, left, "\xC7" + std::string(inner, '\xC4') + "\xB6");
-}
 
 PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view title, std::string_view expectedHash) {
   for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "session/menu_session.h"
+#include "menu/menu_session.h"
 
 namespace corridor {
 
@@ -24,9 +24,5 @@ PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view titl
 bool passwordGate(Console& con, MenuSession& s);
 // Bell, the message on row 24, a key or 60 seconds, then the message wiped.
 void showInvalidPassword(Console& con, MenuSession& s);
-
-// The double-line frame with blanks inside and a single-line divider across row `divider`, as the
-// password box and the security dialog draw it, in the current colours.
-void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider);
 
 }  // namespace corridor

@@ -3,12 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "editing/menu_writer.h"
+#include "menu/menu_writer.h"
 #include "saver/idle_saver.h"
-#include "session/function_keys.h"
-#include "session/main_screen.h"
+#include "shell/function_keys.h"
+#include "menu/main_screen.h"
+#include "menu/box_frame.h"
 #include "users/password.h"
-#include "users/password_hash.h"
+#include "console/password_hash.h"
 
 namespace corridor {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "session/menu_session.h"
+#include "menu/menu_session.h"
 
 namespace corridor {
 

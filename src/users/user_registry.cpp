@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "console/dos_files.h"
-#include "editing/line_editor.h"
-#include "session/menu_files.h"
-#include "session/prompt_notice.h"
+#include "menu/line_editor.h"
+#include "menu/menu_files.h"
+#include "menu/prompt_notice.h"
 
 namespace corridor {
 
@@ -21,9 +21,6 @@ const std::string CurrentUsersHeading = "Current Users:";
 const std::string AddUserPrompt = "Add user ";
 const std::string ReadMenuPrompt = "Read menu from user?";
 const std::string CreatingUser = "Creating user . . .";
-// "userlist.mnu" and the who-am-I capture "user.mnu" would be these users' main menus.
-const std::string ReservedListName = "USERLIST";
-const std::string ReservedCaptureName = "USER";
 
 // Four column groups of 20 names fill the screen up to its right edge.
 constexpr int NamesPerGroup = 20;
@@ -125,21 +122,6 @@ void registerNewUser(Console& con, MenuSession& s, std::vector<std::string> name
 }
 
 }  // namespace
-
-bool isPlainFileName(std::string_view name) {
-  if (name.empty() || name.size() > 8) return false;
-  for (unsigned char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              std::string_view("_-$~!#%&'(){}@^`").find(static_cast<char>(c)) != std::string_view::npos;
-    if (!ok) return false;
-  }
-  return true;
-}
-
-bool isReservedUserName(std::string_view name) {
-  const std::string upper = toUpperAscii(name);
-  return upper == ReservedListName || upper == ReservedCaptureName;
-}
 
 std::vector<std::string> readUserList(Console& con) {
   std::vector<std::string> names;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "session/menu_session.h"
+#include "menu/menu_format.h"
+#include "menu/menu_session.h"
 
 namespace corridor {
 
@@ -26,12 +27,5 @@ bool writeUserList(Console& con, std::vector<std::string> names);
 bool changeUserList(Console& con, const std::function<void(std::vector<std::string>&)>& change);
 // Said on the prompt line when changeUserList failed.
 inline const std::string CannotWriteUserList = ":  The user list cannot be written.  Hit any key.";
-
-// A user name is part of file names: letters, digits and the other characters a DOS file name may
-// hold, at most 8 of them; no drive colon, path separator, dot, blank or wildcard.
-bool isPlainFileName(std::string_view name);
-// The base names of the program's own files in the menu root (the user list, the who-am-I
-// capture): a user of that name would have the program's file for a main menu.
-bool isReservedUserName(std::string_view name);
 
 }  // namespace corridor

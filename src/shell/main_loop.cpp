@@ -1,12 +1,13 @@
-#include "session/main_loop.h"
+#include "shell/main_loop.h"
 
 #include <string>
 
 #include "console/dos_files.h"
 #include "saver/idle_saver.h"
-#include "session/function_keys.h"
-#include "session/hand_off.h"
-#include "session/main_screen.h"
+#include "shell/function_keys.h"
+#include "shell/hand_off.h"
+#include "menu/main_screen.h"
+#include "menu/menu_choice.h"
 
 namespace corridor {
 
@@ -16,7 +17,6 @@ const std::string SelectionPrompt = ":  Your Selection?";
 const std::string HourChime = "mbl2bgaddabg";
 const std::string HalfHourChime = "mbB";
 constexpr double IdleSeconds = 60;
-constexpr double ChoiceSeconds = 30;
 
 // The chime flags stop a second play within the same second; they live for the whole run.
 struct Chimes {
@@ -107,50 +107,6 @@ void runMainLoop(Console& con, MenuSession& s) {
     } catch (MainLoopTop&) {
     }
   }
-}
-
-KeyValue readMenuChoice(Console& con, MenuSession& s) {
-  for (;;) {
-    const double noted = con.secondsSinceMidnight();
-    KeyValue key;
-    for (;;) {
-      key = con.pollKey();
-      if (con.secondsSince(noted) >= ChoiceSeconds || !key.empty()) break;
-      con.waitForTick();
-    }
-    // A cursor key moves the bar and gives the user another 30 seconds.
-    if (moveByKey(con, s, key)) continue;
-    if (key == keys::Enter) return KeyValue(1, slotLetter(s.highlight));
-    return key;
-  }
-}
-
-bool moveByKey(Console& con, MenuSession& s, const KeyValue& key) {
-  const int h = s.highlight;
-  const int columnFirst = 13 * ((h - 1) / 13) + 1;
-  const int columnLast = columnFirst + 12;
-  if (key == keys::Up) {
-    moveHighlight(con, s, HighlightKind::Up);
-  } else if (key == keys::Down) {
-    moveHighlight(con, s, HighlightKind::Down);
-  } else if (key == keys::Left || key == keys::Right) {
-    moveHighlight(con, s, HighlightKind::Column);
-  } else if (key == keys::Home) {
-    s.moveBy = 1 - h;
-    moveHighlight(con, s, HighlightKind::Other);
-  } else if (key == keys::End) {
-    s.moveBy = 26 - h;
-    moveHighlight(con, s, HighlightKind::Other);
-  } else if (key == keys::PageUp) {
-    s.moveBy = columnFirst - h;
-    moveHighlight(con, s, HighlightKind::Other);
-  } else if (key == keys::PageDown) {
-    s.moveBy = columnLast - h;
-    moveHighlight(con, s, HighlightKind::PageDown);
-  } else {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace corridor

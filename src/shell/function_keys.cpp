@@ -1,9 +1,10 @@
-#include "session/function_keys.h"
+#include "shell/function_keys.h"
 
 #include "editing/entry_swap.h"
 #include "editing/item_editor.h"
-#include "session/hand_off.h"
-#include "session/main_screen.h"
+#include "shell/about_box.h"
+#include "shell/hand_off.h"
+#include "menu/main_screen.h"
 #include "users/colour_dialog.h"
 #include "users/change_user.h"
 #include "users/delete_user.h"

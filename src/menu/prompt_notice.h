@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "session/menu_session.h"
+#include "menu/menu_session.h"
 
 namespace corridor {
 

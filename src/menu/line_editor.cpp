@@ -1,6 +1,6 @@
 // The one-line field behind every typed entry: black on white, with a block cursor of its own.
 // Enter (or a minute without a key) returns the text; Esc cuts to or pastes from the clipboard.
-#include "editing/line_editor.h"
+#include "menu/line_editor.h"
 
 #include <algorithm>
 

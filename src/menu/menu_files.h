@@ -7,13 +7,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "session/menu_session.h"
+#include "menu/menu_format.h"
+#include "menu/menu_session.h"
 
 namespace corridor {
-
-// "..\" + the first 8 characters of the owner + "." + the extension ("MNU" or the sub-menu path).
-std::string menuFileName(const MenuSession& s);
-std::string stateFileName(const MenuSession& s);  // owner + ".tmp", in the working directory
 
 // Reads the menu of s.owner and s.path into s, creating a missing file and completing one that
 // lacks its colour lines.
@@ -21,15 +18,6 @@ void readMenuFile(Console& con, MenuSession& s);
 // The re-read after a refused password: a missing file is not created, colours start from their
 // defaults and a missing colour line leaves the default without rewriting the file.
 void rereadMenuFile(Console& con, MenuSession& s);
-
-// The character-by-character scrambling of protected lines: capital letters only, three per
-// character.
-std::string scrambleText(std::string_view text);
-std::optional<std::string> unscrambleText(std::string_view letters);
-
-// A colour number read from a file, held to what entry `index` (0..5) of a ColourScheme can show:
-// 0 to 31, and 0 to 7 for the two backgrounds.
-int heldColour(int index, int value);
 
 void saveState(Console& con, const MenuSession& s);
 void restoreState(Console& con, MenuSession& s);

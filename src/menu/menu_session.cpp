@@ -1,4 +1,4 @@
-#include "session/menu_session.h"
+#include "menu/menu_session.h"
 
 #include "console/dos_files.h"
 

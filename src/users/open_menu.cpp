@@ -1,10 +1,11 @@
 // A menu change asks for the password of the menu being opened when it has one, otherwise for
 // that of the menu being left when it had one. A run that restores its place asks for none.
-#include "session/open_menu.h"
+#include "users/open_menu.h"
 
-#include "session/main_screen.h"
-#include "session/menu_files.h"
+#include "menu/main_screen.h"
+#include "menu/menu_files.h"
 #include "users/password.h"
+#include "users/user_registry.h"
 
 namespace corridor {
 
@@ -56,6 +57,13 @@ void openMenu(Console& con, MenuSession& s) {
   if (s.enteringSubMenu) s.highlight = 1;
   s.barText.clear();
   drawMainScreen(con, s);
+}
+
+void openFirstMenu(Console& con, MenuSession& s) {
+  runRegistryCheck(con, s);
+  s.listMode = ListMode::Normal;
+  restoreState(con, s);
+  openMenu(con, s);
 }
 
 }  // namespace corridor

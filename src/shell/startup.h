@@ -7,16 +7,13 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "session/menu_session.h"
+#include "menu/menu_session.h"
 
 namespace corridor {
 
 [[noreturn]] void startProgram(Console& con, MenuSession& s);
 // Start-up from the registry check on: the steps up to the first menu drawn, then the main loop.
 [[noreturn]] void resumeAfterIdentification(Console& con, MenuSession& s);
-// The steps up to the first menu drawn: registry check, the place of the previous run, the menu.
-// A change of user runs them inside its key's action and goes on at the top of the running loop.
-void openFirstMenu(Console& con, MenuSession& s);
 // Runs who-am-I, cuts the user, server and connection out of its output and enters the
 // connection's working directory; ends the program when nobody is logged in.
 void identifyUser(Console& con, MenuSession& s);

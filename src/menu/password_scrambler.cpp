@@ -3,7 +3,7 @@
 // are part of the file format: changing them makes every protected menu unreadable.
 #include <array>
 
-#include "session/menu_files.h"
+#include "menu/menu_format.h"
 
 namespace corridor {
 
@@ -12,14 +12,13 @@ namespace {
 constexpr int Multiplier = 7;
 constexpr int Offset = 113;
 constexpr std::string_view Alphabet = "KVXQJZBWMF";  // digit d is Alphabet[d]
-constexpr char Separator = 29;
 
 // The separator and the printable characters are all that a protected line carries.
-constexpr bool scramblable(unsigned char c) { return c == Separator || (c >= 32 && c <= 126); }
+constexpr bool scramblable(unsigned char c) { return c == MenuSeparator || (c >= 32 && c <= 126); }
 
-static_assert(Separator * Multiplier + Offset >= 100, "every character needs three digits");
+static_assert(MenuSeparator * Multiplier + Offset >= 100, "every character needs three digits");
 static_assert(126 * Multiplier + Offset <= 999, "every character needs three digits");
-static_assert(32 * Multiplier + Offset > Separator * Multiplier + Offset);
+static_assert(32 * Multiplier + Offset > MenuSeparator * Multiplier + Offset);
 
 constexpr std::array<int, 26> digitOfLetter() {
   std::array<int, 26> d{};

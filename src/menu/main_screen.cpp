@@ -1,19 +1,18 @@
-#include "session/main_screen.h"
+#include "menu/main_screen.h"
 
 #include <algorithm>
 #include <string>
 
-#include "saver/idle_saver.h"
+#include "menu/box_frame.h"
+
 
 namespace corridor {
 
 namespace {
 
-const std::string ProductName = "Quillmark Corridor 1.0";
 const std::string SlotBrackets = "  [ ]   ";
 const std::string ExitLabel = "  Exit        ";
 const std::string PreviousLabel = "Previous      ";
-constexpr double AboutIdleSeconds = 60;
 constexpr int StatusWidth = 39;
 constexpr int DescriptionWidth = 30;
 
@@ -28,8 +27,7 @@ const KeyLabel FunctionKeyBar[] = {
     {21, 67, "[F10]        "},     {22, 67, "Logout       "},
 };
 
-const char DoubleTopLeft = '\xC9', DoubleTopRight = '\xBB', DoubleBottomLeft = '\xC8',
-           DoubleBottomRight = '\xBC', DoubleHorizontal = '\xCD', DoubleVertical = '\xBA';
+using namespace frame;
 
 std::string frameRow(char left, char right) { return left + std::string(78, DoubleHorizontal) + right; }
 
@@ -94,26 +92,8 @@ void drawSlots(Console& con, const MenuSession& s) {
   }
 }
 
-void drawAboutBox(Console& con) {
-  con.writeAt(6, 20, DoubleTopLeft + std::string(39, DoubleHorizontal) + DoubleTopRight);
-  for (int row = 7; row <= 15; ++row) con.writeAt(row, 20, DoubleVertical + blanks(39) + DoubleVertical);
-  con.writeAt(16, 20, DoubleBottomLeft + std::string(39, DoubleHorizontal) + DoubleBottomRight);
-  con.writeAt(8, 29, ProductName);
-}
 
-void disableAboutKeys(Console& con) {
-  for (int n : {1, 2, 3, 4, 7, 10}) con.disableFunctionKey(n);
-}
 
-// True when a key ended the wait (it is consumed); false after a minute without one.
-bool waitForAboutKey(Console& con) {
-  const double noted = con.secondsSinceMidnight();
-  for (;;) {
-    if (!con.pollKey().empty()) return true;
-    if (con.secondsSince(noted) >= AboutIdleSeconds) return false;
-    con.waitForTick();
-  }
-}
 
 }  // namespace
 
@@ -223,21 +203,5 @@ void moveHighlight(Console& con, MenuSession& s, HighlightKind kind) {
   con.writeLine(blanks(31 - static_cast<int>(s.barText.size())));
 }
 
-void showAbout(Console& con, MenuSession& s) {
-  disableAboutKeys(con);
-  con.setColours(7, 0);
-  drawAboutBox(con);
-  while (!waitForAboutKey(con)) {
-    if (!runIdleSaver(con)) {
-      // The text saver wore the box away along with the menu.
-      drawMainScreen(con, s);
-      goToMainLoopTop();
-    }
-    // Back from graphics: the saver bound F1 to its own panel, so the box's keys go off again.
-    drawMainScreen(con, s);
-    disableAboutKeys(con);
-    drawAboutBox(con);
-  }
-}
 
 }  // namespace corridor

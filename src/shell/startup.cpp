@@ -1,12 +1,11 @@
-#include "session/startup.h"
+#include "shell/startup.h"
 
 #include <cstdlib>
 
 #include "console/dos_files.h"
-#include "session/main_loop.h"
-#include "session/menu_files.h"
-#include "session/open_menu.h"
-#include "users/user_registry.h"
+#include "shell/main_loop.h"
+#include "menu/menu_files.h"
+#include "users/open_menu.h"
 
 namespace corridor {
 
@@ -98,13 +97,6 @@ void startProgram(Console& con, MenuSession& s) {
   setInitialValues(s);
   identifyUser(con, s);
   resumeAfterIdentification(con, s);
-}
-
-void openFirstMenu(Console& con, MenuSession& s) {
-  runRegistryCheck(con, s);
-  s.listMode = ListMode::Normal;
-  restoreState(con, s);
-  openMenu(con, s);
 }
 
 void resumeAfterIdentification(Console& con, MenuSession& s) {

@@ -1,10 +1,11 @@
 // The shell never runs a program itself: it writes the commands into choice.bat, saves its place
 // and ends; cordo runs the batch, whose last line starts the shell again.
-#include "session/hand_off.h"
+#include "shell/hand_off.h"
 
-#include "session/main_loop.h"
-#include "session/menu_files.h"
-#include "session/open_menu.h"
+#include "shell/main_loop.h"
+#include "menu/menu_choice.h"
+#include "menu/menu_files.h"
+#include "users/open_menu.h"
 #include "users/password.h"
 
 namespace corridor {

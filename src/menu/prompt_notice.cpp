@@ -1,4 +1,4 @@
-#include "session/prompt_notice.h"
+#include "menu/prompt_notice.h"
 
 #include <algorithm>
 #include <string>

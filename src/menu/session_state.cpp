@@ -2,8 +2,8 @@
 // slot and colours. It lives in the working directory from the hand-off to the next start-up.
 #include <algorithm>
 
-#include "session/menu_files.h"
-#include "users/user_registry.h"
+#include "menu/menu_files.h"
+#include "menu/menu_format.h"
 
 namespace corridor {
 

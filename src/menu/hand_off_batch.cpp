@@ -2,7 +2,7 @@
 // a few end without a line end.
 #include <vector>
 
-#include "session/menu_files.h"
+#include "menu/menu_files.h"
 
 namespace corridor {
 

@@ -1,0 +1,58 @@
+// The menu key reader that every question on the prompt line uses.
+#include "menu/menu_choice.h"
+
+#include "menu/main_screen.h"
+
+namespace corridor {
+
+namespace {
+
+constexpr double ChoiceSeconds = 30;
+
+}  // namespace
+
+KeyValue readMenuChoice(Console& con, MenuSession& s) {
+  for (;;) {
+    const double noted = con.secondsSinceMidnight();
+    KeyValue key;
+    for (;;) {
+      key = con.pollKey();
+      if (con.secondsSince(noted) >= ChoiceSeconds || !key.empty()) break;
+      con.waitForTick();
+    }
+    // A cursor key moves the bar and gives the user another 30 seconds.
+    if (moveByKey(con, s, key)) continue;
+    if (key == keys::Enter) return KeyValue(1, slotLetter(s.highlight));
+    return key;
+  }
+}
+
+bool moveByKey(Console& con, MenuSession& s, const KeyValue& key) {
+  const int h = s.highlight;
+  const int columnFirst = 13 * ((h - 1) / 13) + 1;
+  const int columnLast = columnFirst + 12;
+  if (key == keys::Up) {
+    moveHighlight(con, s, HighlightKind::Up);
+  } else if (key == keys::Down) {
+    moveHighlight(con, s, HighlightKind::Down);
+  } else if (key == keys::Left || key == keys::Right) {
+    moveHighlight(con, s, HighlightKind::Column);
+  } else if (key == keys::Home) {
+    s.moveBy = 1 - h;
+    moveHighlight(con, s, HighlightKind::Other);
+  } else if (key == keys::End) {
+    s.moveBy = 26 - h;
+    moveHighlight(con, s, HighlightKind::Other);
+  } else if (key == keys::PageUp) {
+    s.moveBy = columnFirst - h;
+    moveHighlight(con, s, HighlightKind::Other);
+  } else if (key == keys::PageDown) {
+    s.moveBy = columnLast - h;
+    moveHighlight(con, s, HighlightKind::PageDown);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace corridor

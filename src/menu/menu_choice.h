@@ -1,0 +1,15 @@
+// Reading an answer on the main screen: the cursor keys move the highlight meanwhile.
+#pragma once
+
+#include "console/console.h"
+#include "menu/menu_session.h"
+
+namespace corridor {
+
+// Cursor keys move the highlight, Enter answers with the highlighted letter, any other key answers
+// itself; 30 seconds without a key give the empty answer.
+KeyValue readMenuChoice(Console& con, MenuSession& s);
+// Applies the cursor-key table; false when the key is not a cursor key.
+bool moveByKey(Console& con, MenuSession& s, const KeyValue& key);
+
+}  // namespace corridor

@@ -1,0 +1,51 @@
+#include "shell/about_box.h"
+
+#include "menu/box_frame.h"
+#include "menu/main_screen.h"
+#include "saver/idle_saver.h"
+
+namespace corridor {
+
+namespace {
+
+constexpr double AboutIdleSeconds = 60;
+
+void drawAboutBox(Console& con) {
+  drawDoubleBox(con, 6, 20, 16, 60);
+  con.writeAt(8, 29, ProductName);
+}
+
+void disableAboutKeys(Console& con) {
+  for (int n : {1, 2, 3, 4, 7, 10}) con.disableFunctionKey(n);
+}
+
+// True when a key ended the wait (it is consumed); false after a minute without one.
+bool waitForAboutKey(Console& con) {
+  const double noted = con.secondsSinceMidnight();
+  for (;;) {
+    if (!con.pollKey().empty()) return true;
+    if (con.secondsSince(noted) >= AboutIdleSeconds) return false;
+    con.waitForTick();
+  }
+}
+
+}  // namespace
+
+void showAbout(Console& con, MenuSession& s) {
+  disableAboutKeys(con);
+  con.setColours(7, 0);
+  drawAboutBox(con);
+  while (!waitForAboutKey(con)) {
+    if (!runIdleSaver(con)) {
+      // The text saver wore the box away along with the menu.
+      drawMainScreen(con, s);
+      goToMainLoopTop();
+    }
+    // Back from graphics: the saver bound F1 to its own panel, so the box's keys go off again.
+    drawMainScreen(con, s);
+    disableAboutKeys(con);
+    drawAboutBox(con);
+  }
+}
+
+}  // namespace corridor
