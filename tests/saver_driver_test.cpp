@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,36 @@ TEST(SaverDriver, LooksKeysUpAsHotKeys) {
       {keys::extended('O'), 0}, {keys::extended('M'), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(effectCodeOfKey(c.key), c.code) << "key of " << c.key.size() << " bytes: " << c.key;
+}
+
+TEST(SaverDriver, PicksEighteenOutcomesEquallyAndAsEverForAClockReading) {
+  // Readings and the effects they have always opened with, so saved seeds keep their effect.
+  struct Case {
+    double seconds;
+    int code;
+  } cases[] = {{0, 3}, {1, 15}, {2.5, 6}, {118, 17}, {145, 18}, {3600, 13}, {43200.25, 7}, {86399.75, 11}};
+  for (const Case& c : cases) {
+    seedRandom(c.seconds);
+    EXPECT_EQ(pickSaverEffect().code, c.code) << c.seconds;
+  }
+  // 17 and 18 are the two outcomes that are no effect of their own.
+  seedRandom(118);
+  EXPECT_EQ(pickSaverEffect().run, NothingRuns.run);
+  seedRandom(145);
+  EXPECT_EQ(pickSaverEffect().run, WallpaperShuffle.run);
+  std::map<int, int> counts;
+  for (int s = 0; s < 3600; ++s) {
+    seedRandom(s);
+    const int code = pickSaverEffect().code;
+    ++counts[code];
+    // The tests choose their clock readings by the same pick.
+    ASSERT_EQ(code, testing::saverPickAt(s)) << s;
+  }
+  ASSERT_EQ(counts.size(), 18u);
+  for (int code = 1; code <= 18; ++code) {
+    EXPECT_GT(counts[code], 150) << code;
+    EXPECT_LT(counts[code], 250) << code;
+  }
 }
 
 TEST(SaverDriver, HotKeysSwitchEffectsUntilAnotherKeyEndsTheSaver) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "saver/effect_table.h"
 
 namespace corridor {
 
@@ -11,8 +12,16 @@ namespace corridor {
 // ordinary keys; it leaves the function keys so.
 void runSaver(Console& con);
 
-// The effect code a key selects: 1 to 16 for the effects, 100 for the tile shuffle with the
-// wallpaper, 0 for every other key (the empty one and all extended keys too), which ends the saver.
+// The effect that opens a run: one of the picked entries of SaverEffects, all equally likely,
+// drawn from the generator as it stands.
+const SaverEffect& pickSaverEffect();
+
+// The entry whose hot key the key is, in either case; null for every other key (the empty one
+// and all extended keys too), which ends the saver.
+const SaverEffect* effectOfKey(const KeyValue& key);
+
+// The code of effectOfKey: 1 to 16 for the effects, 100 for the tile shuffle with the wallpaper,
+// 0 for a key that ends the saver.
 int effectCodeOfKey(const KeyValue& key);
 
 }  // namespace corridor
