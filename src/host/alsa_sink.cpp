@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host/sink_support.h"
@@ -22,13 +24,17 @@ constexpr int kChunkFrames = 512;
 // ALSA reports its troubles on stderr by default, which is the user's screen here.
 void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// Whoever holds the device closes it, on every way out.
+struct PcmClose {
+  void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+};
+using PcmHandle = std::unique_ptr<snd_pcm_t, PcmClose>;
+
 class AlsaSink : public SoundSink {
  public:
-  AlsaSink(snd_pcm_t* pcm, int rate) : pcm_(pcm), rate_(rate), wave_(rate, kAlsaAmplitude) {}
-  ~AlsaSink() override {
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-  }
+  AlsaSink(PcmHandle pcm, int rate) : pcm_(std::move(pcm)), rate_(rate), wave_(rate, kAlsaAmplitude) {}
+  // What is still queued is cut off rather than played out; the handle then closes the device.
+  ~AlsaSink() override { snd_pcm_drop(pcm_.get()); }
 
   void play(const Note& note) override {
     std::vector<std::int16_t> samples;
@@ -75,9 +81,9 @@ class AlsaSink : public SoundSink {
   // tunes) or a suspend.
   bool write(const std::int16_t* frames, size_t count) {
     while (count > 0 && !stopped_) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
+      snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), frames, count);
       if (n < 0) {
-        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+        if (snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1) < 0) return false;
         continue;
       }
       frames += n;
@@ -86,7 +92,7 @@ class AlsaSink : public SoundSink {
     return true;
   }
 
-  snd_pcm_t* pcm_;
+  PcmHandle pcm_;
   int rate_;
   SquareWave wave_;  // the sound thread's only
   std::mutex device_;
@@ -100,14 +106,14 @@ class AlsaSink : public SoundSink {
 
 std::unique_ptr<SoundSink> openAlsaSink() {
   snd_lib_error_set_handler(silentAlsaError);
-  snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  snd_pcm_t* opened = nullptr;
+  if (snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  PcmHandle pcm(opened);
   for (int rate : {48000, 44100}) {
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
                            kLatencyMicroseconds) == 0)
-      return std::make_unique<AlsaSink>(pcm, rate);
+      return std::make_unique<AlsaSink>(std::move(pcm), rate);
   }
-  snd_pcm_close(pcm);
   return nullptr;
 }
 

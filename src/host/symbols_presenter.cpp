@@ -4,8 +4,9 @@
 #include <chafa.h>
 
 #include <algorithm>
-#include <utility>
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/graphics_presenter.h"
@@ -14,6 +15,18 @@
 namespace corridor {
 
 namespace {
+
+// chafa's objects are reference counted: each handle holds one reference and drops it when it goes.
+template <auto Unref>
+struct ChafaUnref {
+  template <typename T>
+  void operator()(T* object) const {
+    Unref(object);
+  }
+};
+using SymbolMapHandle = std::unique_ptr<ChafaSymbolMap, ChafaUnref<chafa_symbol_map_unref>>;
+using CanvasConfigHandle = std::unique_ptr<ChafaCanvasConfig, ChafaUnref<chafa_canvas_config_unref>>;
+using CanvasHandle = std::unique_ptr<ChafaCanvas, ChafaUnref<chafa_canvas_unref>>;
 
 int nearestEga(int packed) {
   const int r = packed >> 16 & 255, g = packed >> 8 & 255, b = packed & 255;
@@ -38,17 +51,12 @@ class SymbolsPresenter : public GraphicsPresenter {
  public:
   explicit SymbolsPresenter(ColourMode colours) : colours_(colours) {
     chafa_set_n_threads(1);
-    symbols_ = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
-                                                                        CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_SPACE |
-                                                                        CHAFA_SYMBOL_TAG_SOLID));
+    symbols_.reset(chafa_symbol_map_new());
+    chafa_symbol_map_add_by_tags(symbols_.get(),
+                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
+                                                              CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_SPACE |
+                                                              CHAFA_SYMBOL_TAG_SOLID));
   }
-  ~SymbolsPresenter() override {
-    dropCanvases();
-    chafa_symbol_map_unref(symbols_);
-  }
-  SymbolsPresenter(const SymbolsPresenter&) = delete;
-  SymbolsPresenter& operator=(const SymbolsPresenter&) = delete;
 
   std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) override {
     const CellBox cells = fitCells(g);
@@ -162,25 +170,24 @@ class SymbolsPresenter : public GraphicsPresenter {
 
   // A canvas one row high and `cells` long, made the first time a run of that length is sent.
   ChafaCanvas* canvasOfCells(int cells) {
-    ChafaCanvas*& canvas = canvases_[cells - 1];
-    if (canvas) return canvas;
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_symbol_map(config, symbols_);
+    CanvasHandle& canvas = canvases_[cells - 1];
+    if (canvas) return canvas.get();
+    const CanvasConfigHandle config(chafa_canvas_config_new());
+    chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_symbol_map(config.get(), symbols_.get());
     // A fifth of chafa's usual effort halves its time for a frame; flat colours lose nothing by it.
-    chafa_canvas_config_set_work_factor(config, 0.2f);
-    chafa_canvas_config_set_geometry(config, cells, 1);
-    chafa_canvas_config_set_cell_geometry(config, Cell, Cell);
-    canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    return canvas;
+    chafa_canvas_config_set_work_factor(config.get(), 0.2f);
+    chafa_canvas_config_set_geometry(config.get(), cells, 1);
+    chafa_canvas_config_set_cell_geometry(config.get(), Cell, Cell);
+    canvas.reset(chafa_canvas_new(config.get()));
+    return canvas.get();
   }
 
   void resize(int cols, int rows) {
-    dropCanvases();
-    canvases_.assign(static_cast<std::size_t>(cols), nullptr);
+    canvases_.clear();
+    canvases_.resize(static_cast<std::size_t>(cols));
     cols_ = cols;
     rows_ = rows;
     workWidth_ = cols * Cell;
@@ -188,12 +195,6 @@ class SymbolsPresenter : public GraphicsPresenter {
     down_ = makeAxis(GraphicsScreen::Height, rows * Cell);
     work_.assign(static_cast<std::size_t>(workWidth_) * rows * Cell, 0);
     whole_ = true;
-  }
-
-  void dropCanvases() {
-    for (ChafaCanvas* c : canvases_)
-      if (c) chafa_canvas_unref(c);
-    canvases_.clear();
   }
 
   std::string colourSequence(int fg, int bg) const {
@@ -209,8 +210,8 @@ class SymbolsPresenter : public GraphicsPresenter {
   }
 
   ColourMode colours_;
-  ChafaSymbolMap* symbols_ = nullptr;
-  std::vector<ChafaCanvas*> canvases_;  // by the number of cells, less one
+  SymbolMapHandle symbols_;
+  std::vector<CanvasHandle> canvases_;  // by the number of cells, less one; dropped before symbols_
   int cols_ = 0, rows_ = 0;
   bool whole_ = true;  // every cell to be sent, as on a blank screen
   Axis across_, down_;
