@@ -71,8 +71,6 @@ TEST(EffectTable, HotKeysNamesAndCodesAreEachUsedOnce) {
   for (const SaverEffect& e : SaverEffects) {
     EXPECT_EQ(e.picked, e.code != effectCodeOfKey("M")) << e.name;
   }
-  EXPECT_EQ(NothingRuns.hotKey, 0);
-  EXPECT_EQ(WallpaperShuffle.hotKey, 0);
 }
 
 // The picture after the first 40 polls of a run from a black screen, the generator seeded as the

@@ -16,7 +16,7 @@
 namespace corridor {
 
 struct SaverEffect {
-  int code;
+  int code;     // the pick's outcome for the picked entries; what effectCodeOfKey gives
   char hotKey;  // upper case, matched in either case; 0 for an outcome no key selects
   void (*run)(Console&);
   const char* name;
