@@ -65,9 +65,10 @@ int main() {
   corridor::testing::ScriptedTerminal term(clock);
   corridor::testing::RecordingSink sink;
   corridor::MusicPlayer music(sink);
-  corridor::DosFiles files;
-  corridor::CommandRunner runner(BuildDir + "/network");
-  corridor::Console con(term, clock, music, files, runner);
+  corridor::HostFiles files;
+  corridor::ShellCommandRunner runner(BuildDir + "/network");
+  corridor::SodiumPasswordHasher passwords;
+  corridor::Console con(term, clock, music, files, runner, passwords);
 
   auto reset = [&] {
     std::ofstream(list, std::ios::binary) << original;

@@ -12,13 +12,14 @@
 #include <sstream>
 #include <string>
 
-#include "console/command_runner.h"
 #include "console/console.h"
-#include "console/dos_files.h"
 #include "console/music_player.h"
 #include "console/random.h"
 #include "host/curses_terminal.h"
+#include "host/host_files.h"
 #include "host/host_settings.h"
+#include "host/shell_command_runner.h"
+#include "host/sodium_password_hasher.h"
 #include "host/sound_sinks.h"
 #include "host/system_clock.h"
 #include "shell/startup.h"
@@ -80,11 +81,12 @@ int main() {
     SystemClock clock;
     auto sink = makeSoundSink(audioMode(settings.audio), settings.wavFile, [&terminal] { terminal.bell(); },
                               soundErrors);
-    DosFiles files;
-    CommandRunner runner(networkDirectory());
+    HostFiles files;
+    ShellCommandRunner runner(networkDirectory());
+    SodiumPasswordHasher passwords;
     {
       MusicPlayer music(*sink);
-      Console con(terminal, clock, music, files, runner);
+      Console con(terminal, clock, music, files, runner, passwords);
       con.setPace(settings.pace);
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.

@@ -27,7 +27,7 @@ std::string version(char fill) {
 pid_t startWriter(const std::string& name, const std::string& bytes) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    DosFiles files;
+    HostFiles files;
     for (;;) {
       if (files.openForWriting(name)) {
         if (!files.writeFileText(bytes)) ::_exit(2);

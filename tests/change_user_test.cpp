@@ -6,7 +6,7 @@
 #include "menu/menu_writer.h"
 #include "scripted_console.h"
 #include "shell/startup.h"
-#include "console/password_hash.h"
+#include "host/sodium_password_hasher.h"
 
 namespace corridor {
 namespace {

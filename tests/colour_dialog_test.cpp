@@ -11,7 +11,7 @@
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "users/colour_dialog.h"
-#include "console/password_hash.h"
+#include "host/sodium_password_hasher.h"
 
 namespace corridor {
 namespace {

@@ -13,7 +13,7 @@
 #include "menu/main_screen.h"
 #include "menu/menu_files.h"
 #include "shell/startup.h"
-#include "console/password_hash.h"
+#include "host/sodium_password_hasher.h"
 
 namespace corridor {
 namespace {
@@ -114,7 +114,7 @@ TEST_F(EntrySwapTest, PromptsAndTheSwapMessageOnThePromptLine) {
     }
     std::vector<std::string> lines;
   } term(t.clock);
-  Console con(term, t.clock, t.music, t.files, t.runner);
+  Console con(term, t.clock, t.music, t.files, t.runner, t.passwords);
   s.owner = "ALICE";
   readMenuFile(con, s);
   drawMainScreen(con, s);

@@ -6,7 +6,7 @@
 #include "protected_menus.h"
 #include "scripted_console.h"
 #include "shell/startup.h"
-#include "console/password_hash.h"
+#include "host/sodium_password_hasher.h"
 
 namespace corridor {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/password_hash.h"
+#include "host/sodium_password_hasher.h"
 
 namespace corridor {
 namespace {

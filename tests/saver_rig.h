@@ -66,9 +66,10 @@ struct SaverRig {
   ProbeTerminal term{clock};
   RecordingSink sink;
   MusicPlayer music{sink};
-  DosFiles files;
-  CommandRunner runner{"/nonexistent"};
-  Console con{term, clock, music, files, runner};
+  HostFiles files;
+  ShellCommandRunner runner{"/nonexistent"};
+  SodiumPasswordHasher passwords;
+  Console con{term, clock, music, files, runner, passwords};
 };
 
 // How many pixels of a rectangle (edges included) have the colour.

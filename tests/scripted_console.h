@@ -16,10 +16,12 @@
 
 #include <unistd.h>
 
-#include "console/command_runner.h"
 #include "console/console.h"
 #include "console/music_player.h"
 #include "console/sound.h"
+#include "host/host_files.h"
+#include "host/shell_command_runner.h"
+#include "host/sodium_password_hasher.h"
 
 namespace corridor::testing {
 
@@ -124,7 +126,7 @@ class RecordingSink : public SoundSink {
 class ScriptedConsole {
  public:
   ScriptedConsole()
-      : root_(makeRoot()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner) {
+      : root_(makeRoot()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner, passwords) {
     std::filesystem::create_directories(root_ + "/7");
     std::filesystem::create_directories(root_ + "/.net");
     oldCwd_ = std::filesystem::current_path();
@@ -176,8 +178,9 @@ class ScriptedConsole {
   ScriptedTerminal term;
   RecordingSink sink;
   MusicPlayer music;
-  DosFiles files;
-  CommandRunner runner;
+  HostFiles files;
+  ShellCommandRunner runner;
+  SodiumPasswordHasher passwords;
   Console con;
 };
 

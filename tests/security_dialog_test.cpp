@@ -9,7 +9,7 @@
 #include "menu/main_screen.h"
 #include "menu/menu_files.h"
 #include "shell/startup.h"
-#include "console/password_hash.h"
+#include "host/sodium_password_hasher.h"
 #include "users/security_dialog.h"
 
 namespace corridor {

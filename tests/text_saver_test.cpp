@@ -47,9 +47,10 @@ struct SaverRig {
   FilmingTerminal term{clock};
   RecordingSink sink;
   MusicPlayer music{sink};
-  DosFiles files;
-  CommandRunner runner{"/nonexistent"};
-  Console con{term, clock, music, files, runner};
+  HostFiles files;
+  ShellCommandRunner runner{"/nonexistent"};
+  SodiumPasswordHasher passwords;
+  Console con{term, clock, music, files, runner, passwords};
 };
 
 std::string rowOf(const TextScreen& s, int row, int col = 1, int width = 80) { return s.rowText(row, col, width); }

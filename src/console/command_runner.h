@@ -1,4 +1,4 @@
-// Runs command lines through /bin/sh -c, with the network commands first on PATH.
+// Runs command lines through the command interpreter. The real one is src/host/shell_command_runner.
 #pragma once
 
 #include <string>
@@ -7,15 +7,10 @@ namespace corridor {
 
 class CommandRunner {
  public:
-  // networkDirectory: the folder whose whoami and logout come first on PATH.
-  explicit CommandRunner(std::string networkDirectory);
-  // Runs one line in the current directory and waits. Returns false only when the shell could not
-  // be started; the command's own exit status is not reported.
-  bool run(const std::string& commandLine);
-  const std::string& networkDirectory() const { return network_; }
-
- private:
-  std::string network_;
+  virtual ~CommandRunner() = default;
+  // Runs one line in the current directory and waits. Returns false only when the interpreter could
+  // not be started; the command's own exit status is not reported.
+  virtual bool run(const std::string& commandLine) = 0;
 };
 
 }  // namespace corridor

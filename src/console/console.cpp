@@ -9,8 +9,9 @@
 
 namespace corridor {
 
-Console::Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner)
-    : terminal_(terminal), clock_(clock), music_(music), files_(files), runner_(runner) {}
+Console::Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner,
+                 PasswordHasher& passwords)
+    : terminal_(terminal), clock_(clock), music_(music), files_(files), runner_(runner), passwords_(passwords) {}
 
 void Console::clearScreen() { screen_.clear(); }
 void Console::setColours(int fg, int bg) { screen_.setColours(fg, bg); }

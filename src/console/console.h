@@ -17,6 +17,7 @@ namespace corridor {
 
 class MusicPlayer;
 class CommandRunner;
+class PasswordHasher;
 
 // Thrown by goToMainLoopTop and caught only at the top of the main loop.
 struct MainLoopTop {};
@@ -27,7 +28,8 @@ struct ProgramEnd {
 
 class Console {
  public:
-  Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner);
+  Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner,
+          PasswordHasher& passwords);
 
   // Screen.
   void clearScreen();
@@ -79,6 +81,9 @@ class Console {
   // interpreter could not be started.
   bool runCommand(const std::string& commandLine);
 
+  // Passwords: making and checking their hash strings.
+  PasswordHasher& passwords() { return passwords_; }
+
   // Closes all files, shows the last screen and ends the program (by throwing ProgramEnd).
   [[noreturn]] void endProgram(int status = 0);
 
@@ -97,6 +102,7 @@ class Console {
   MusicPlayer& music_;
   DosFiles& files_;
   CommandRunner& runner_;
+  PasswordHasher& passwords_;
   void writeGlyphs(std::string_view text);
   void paceStep();
 

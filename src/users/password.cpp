@@ -23,7 +23,7 @@ PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view titl
   PasswordEntry result;
   // The entry never reaches the clipboard: masked fields do not touch it.
   result.entry = toUpperAscii(editLine(con, s.clipboard, 14, 31, 15, "", true));
-  result.accepted = !expectedHash.empty() && verifyPassword(expectedHash, result.entry);
+  result.accepted = !expectedHash.empty() && con.passwords().verify(expectedHash, result.entry);
   for (int n = 1; n <= 10; ++n) con.enableFunctionKey(n);
   return result;
 }

@@ -122,7 +122,7 @@ void runSaverFromDialog(Console& con, MenuSession& s) {
     showInvalidPassword(con, s);
     goToMainLoopTop();
   }
-  std::string hash = hashPassword(entry);
+  std::string hash = con.passwords().hash(entry);
   // No hash could be made (out of memory): storing an empty one would lock the menu for good.
   if (hash.empty()) {
     showInvalidPassword(con, s);

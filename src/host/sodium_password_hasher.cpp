@@ -1,12 +1,12 @@
 // Password hash strings through libsodium: Argon2id with a small memory cost, so checking a
 // password keeps the program within its memory budget.
+#include "host/sodium_password_hasher.h"
+
 #include <sodium.h>
 
 #include <charconv>
 #include <cstring>
 #include <mutex>
-
-#include "console/password_hash.h"
 
 namespace corridor {
 

@@ -1,5 +1,5 @@
 // DosFiles on the Linux file system.
-#include "console/dos_files.h"
+#include "host/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -156,9 +156,18 @@ bool readWhole(const std::string& path, std::string& out, FileError& error) {
   return true;
 }
 
+// The lock lasts as long as the descriptor is open.
+struct LockedFile final : DosFiles::Lock::Handle {
+  explicit LockedFile(int fd) : fd(fd) {}
+  ~LockedFile() override { ::close(fd); }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  int fd;
+};
+
 }  // namespace
 
-struct DosFiles::OpenFile {
+struct HostFiles::OpenFile {
   bool writing = false;
   bool ownerOnly = false;
   std::string path;  // host path
@@ -166,10 +175,11 @@ struct DosFiles::OpenFile {
   std::size_t pos = 0;
 };
 
-DosFiles::DosFiles() = default;
-DosFiles::~DosFiles() { closeAll(); }
+HostFiles::HostFiles() = default;
+// A file still being written lands under its name, as it would at a close.
+HostFiles::~HostFiles() { closeAll(); }
 
-std::string DosFiles::hostPath(std::string_view name) const {
+std::string HostFiles::hostPath(std::string_view name) const {
   std::string path;
   std::size_t i = 0;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
@@ -187,7 +197,7 @@ std::string DosFiles::hostPath(std::string_view name) const {
   return path.empty() ? "." : path;
 }
 
-bool DosFiles::openForReading(std::string_view name) {
+bool HostFiles::openForReading(std::string_view name) {
   closeAll();
   auto f = std::make_unique<OpenFile>();
   f->path = hostPath(name);
@@ -198,7 +208,7 @@ bool DosFiles::openForReading(std::string_view name) {
   return true;
 }
 
-bool DosFiles::openForWriting(std::string_view name, Sharing sharing) {
+bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {
   closeAll();
   auto f = std::make_unique<OpenFile>();
   f->writing = true;
@@ -215,7 +225,7 @@ bool DosFiles::openForWriting(std::string_view name, Sharing sharing) {
   return true;
 }
 
-bool DosFiles::closeAll() {
+bool HostFiles::closeAll() {
   if (!file_) return true;
   std::unique_ptr<OpenFile> f = std::move(file_);
   if (!f->writing) return true;
@@ -224,7 +234,7 @@ bool DosFiles::closeAll() {
   return true;
 }
 
-bool DosFiles::readLine(std::string& line) {
+bool HostFiles::readLine(std::string& line) {
   if (!file_ || file_->writing) return fail(FileError::Other);
   const std::string& d = file_->data;
   if (file_->pos >= d.size()) return fail(FileError::EndOfFile);
@@ -238,7 +248,7 @@ bool DosFiles::readLine(std::string& line) {
   return true;
 }
 
-bool DosFiles::readField(std::string& field) {
+bool HostFiles::readField(std::string& field) {
   if (!file_ || file_->writing) return fail(FileError::Other);
   const std::string& d = file_->data;
   std::size_t p = file_->pos;
@@ -259,7 +269,7 @@ bool DosFiles::readField(std::string& field) {
   return true;
 }
 
-bool DosFiles::readNumber(int& value) {
+bool HostFiles::readNumber(int& value) {
   if (!file_ || file_->writing) return fail(FileError::Other);
   const std::string& d = file_->data;
   std::size_t p = file_->pos;
@@ -284,27 +294,27 @@ bool DosFiles::readNumber(int& value) {
   return true;
 }
 
-bool DosFiles::atEndOfFile() const { return !file_ || file_->writing || file_->pos >= file_->data.size(); }
+bool HostFiles::atEndOfFile() const { return !file_ || file_->writing || file_->pos >= file_->data.size(); }
 
-bool DosFiles::writeFileText(std::string_view text) {
+bool HostFiles::writeFileText(std::string_view text) {
   if (!file_ || !file_->writing) return fail(FileError::Other);
   file_->data.append(text);
   return true;
 }
 
-bool DosFiles::writeFileLine(std::string_view text) {
+bool HostFiles::writeFileLine(std::string_view text) {
   if (!writeFileText(text)) return false;
   file_->data.append("\r\n");
   return true;
 }
 
-bool DosFiles::writeFileNumber(int n) {
+bool HostFiles::writeFileNumber(int n) {
   std::string s = n < 0 ? "-" + std::to_string(-static_cast<long long>(n)) : " " + std::to_string(n);
   return writeFileLine(s + " ");
 }
 
 // The host directory of a pattern's directory part, and its last part.
-std::string DosFiles::patternDirectory(std::string_view pattern, std::string& leaf) const {
+std::string HostFiles::patternDirectory(std::string_view pattern, std::string& leaf) const {
   std::string p(pattern);
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -313,7 +323,7 @@ std::string DosFiles::patternDirectory(std::string_view pattern, std::string& le
   return dirPart.empty() ? "." : hostPath(dirPart);
 }
 
-std::vector<std::string> DosFiles::listFiles(std::string_view pattern) {
+std::vector<std::string> HostFiles::listFiles(std::string_view pattern) {
   std::string leaf;
   std::string dir = patternDirectory(pattern, leaf);
   std::vector<std::string> names;
@@ -330,7 +340,7 @@ std::vector<std::string> DosFiles::listFiles(std::string_view pattern) {
   return names;
 }
 
-bool DosFiles::deleteFiles(std::string_view pattern) {
+bool HostFiles::deleteFiles(std::string_view pattern) {
   // A plain name needs no look through the directory, which in the menu root holds every user's files.
   if (pattern.find_first_of("?*") == std::string_view::npos) {
     std::string path = hostPath(pattern);
@@ -349,7 +359,7 @@ bool DosFiles::deleteFiles(std::string_view pattern) {
   return all ? true : fail(errorOf(errno));
 }
 
-bool DosFiles::renameFile(std::string_view from, std::string_view to) {
+bool HostFiles::renameFile(std::string_view from, std::string_view to) {
   std::string src = hostPath(from), dst = hostPath(to);
   if (!exists(src)) return fail(FileError::NotFound);
   if (exists(dst)) return fail(FileError::Exists);
@@ -358,7 +368,7 @@ bool DosFiles::renameFile(std::string_view from, std::string_view to) {
   return true;
 }
 
-bool DosFiles::copyFile(std::string_view from, std::string_view to) {
+bool HostFiles::copyFile(std::string_view from, std::string_view to) {
   std::string data;
   FileError e;
   if (!readWhole(hostPath(from), data, e)) return fail(e);
@@ -366,9 +376,9 @@ bool DosFiles::copyFile(std::string_view from, std::string_view to) {
   return e == FileError::None ? true : fail(e);
 }
 
-bool DosFiles::fileExists(std::string_view name) { return exists(hostPath(name)); }
+bool HostFiles::fileExists(std::string_view name) { return exists(hostPath(name)); }
 
-bool DosFiles::makeDirectory(std::string_view path) {
+bool HostFiles::makeDirectory(std::string_view path) {
   const std::string dir = hostPath(path);
   if (::mkdir(dir.c_str(), 0777) != 0) return fail(errorOf(errno));
   // Sticky, as /tmp is: the group's members share the folder but cannot remove or replace each
@@ -378,30 +388,17 @@ bool DosFiles::makeDirectory(std::string_view path) {
   return true;
 }
 
-bool DosFiles::changeDirectory(std::string_view path) {
+bool HostFiles::changeDirectory(std::string_view path) {
   if (::chdir(hostPath(path).c_str()) != 0) return fail(errorOf(errno));
   return true;
 }
 
-std::string DosFiles::currentDirectory() const {
+std::string HostFiles::currentDirectory() const {
   char buf[4096];
   return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
-DosFiles::Lock& DosFiles::Lock::operator=(Lock&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.fd_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
-DosFiles::Lock::~Lock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-DosFiles::Lock DosFiles::lockExclusive(std::string_view name) {
+DosFiles::Lock HostFiles::lockExclusive(std::string_view name) {
   int fd = ::open(hostPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Lock{};
   while (::flock(fd, LOCK_EX) != 0) {
@@ -410,7 +407,7 @@ DosFiles::Lock DosFiles::lockExclusive(std::string_view name) {
       return Lock{};
     }
   }
-  return Lock{fd};
+  return Lock{std::make_unique<LockedFile>(fd)};
 }
 
 }  // namespace corridor

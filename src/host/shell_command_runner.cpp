@@ -1,5 +1,5 @@
 // Command lines go to /bin/sh -c, with the network commands first on PATH.
-#include "console/command_runner.h"
+#include "host/shell_command_runner.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,9 +14,9 @@ extern char** environ;
 
 namespace corridor {
 
-CommandRunner::CommandRunner(std::string networkDirectory) : network_(std::move(networkDirectory)) {}
+ShellCommandRunner::ShellCommandRunner(std::string networkDirectory) : network_(std::move(networkDirectory)) {}
 
-bool CommandRunner::run(const std::string& commandLine) {
+bool ShellCommandRunner::run(const std::string& commandLine) {
   std::vector<std::string> env;
   std::string path = network_;
   if (const char* p = std::getenv("PATH"); p && *p) path += std::string(network_.empty() ? "" : ":") + p;
