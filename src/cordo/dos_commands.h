@@ -4,10 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "cordo/batch_interpreter.h"
+#include "cordo/batch_host.h"
 
 namespace cordo {
+
+// What more shows between screenfuls, as DOS printed it.
+inline constexpr std::string_view kMorePrompt = "-- More --";
 
 // more: shows what `feed` delivers, a screenful at a time with "-- More --" between; q ends it,
 // Enter shows one more line, any other key the next screenful. Without a terminal, or once the

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cordo/batch_interpreter.h"
+#include "cordo/batch_host.h"
 
 namespace cordo {
 
