@@ -137,7 +137,7 @@ bool readWhole(const std::string& path, std::string& out, FileError& error) {
     error = errorOf(errno);
     return false;
   }
-  struct stat st;
+  struct stat st {};  // read below even when fstat failed
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > MaxFileBytes) {
     ::close(fd);
     error = S_ISDIR(st.st_mode) ? FileError::AccessDenied : FileError::Other;
