@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tests/pty_harness.h"
+#include "common/ascii.h"
 
 namespace corridor::bench {
 
@@ -37,10 +38,7 @@ inline std::string menuFile(const std::vector<std::array<std::string, 3>>& items
 // The login name as the built-in whoami reports it, in capitals and cut to eight.
 inline std::string loginOwner() {
   const passwd* pw = ::getpwuid(::getuid());
-  std::string n = pw ? pw->pw_name : std::to_string(::getuid());
-  for (char& c : n)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return n.substr(0, 8);
+  return corridor::toUpperAscii(pw ? pw->pw_name : std::to_string(::getuid())).substr(0, 8);
 }
 
 // A menu root of `users` registered users with a menu each, the current login among them.
