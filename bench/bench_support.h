@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/pty_harness.h"
 #include "common/ascii.h"
+#include "pty_harness.h"
+#include "temp_folder.h"
 
 namespace corridor::bench {
 
@@ -45,9 +46,6 @@ inline std::string loginOwner() {
 class MenuRoot {
  public:
   explicit MenuRoot(int users) {
-    dir_ = fs::temp_directory_path() / ("corridor-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     std::vector<std::string> names;
     for (int i = 1; i < users; ++i) {
       char n[16];
@@ -61,10 +59,6 @@ class MenuRoot {
     for (const auto& n : names) std::ofstream(dir_ / (n + ".MNU"), std::ios::binary) << menu;
     std::ofstream(dir_ / (owner() + ".B"), std::ios::binary) << menuFile({{"Inner", "", "true"}, {"Two", "", "true"}}, "Tools");
   }
-  ~MenuRoot() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string path() const { return dir_.string(); }
   std::string owner() const { return loginOwner(); }
   // The state a hand-off leaves: back on sub-menu B, slot 2.
@@ -75,7 +69,8 @@ class MenuRoot {
   }
 
  private:
-  fs::path dir_;
+  testing::TempFolder folder_{"corridor-bench"};
+  fs::path dir_ = folder_.path();
 };
 
 inline double median(std::vector<double> v) {

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -41,9 +43,6 @@ struct Finished {
 class StartCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cordo-start-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    top = fs::canonical(pattern);
     for (const char* d : {"bin", "root", "net", "c/Work/Src"}) fs::create_directories(top / d);
     fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "cordo", top / "bin/cordo");
     writeScript(top / "net/whoami", "echo \"You are user T attached to server S, connection $CORDO_CONNECTION.\"\n");
@@ -51,7 +50,6 @@ class StartCommand : public ::testing::Test {
     env = {"PATH=/usr/bin:/bin", "HOME=" + top.string(), "CORDO_ROOT=" + (top / "root").string(),
            "CORDO_NETWORK=" + (top / "net").string(), "CORDO_DRIVE_C=" + (top / "c").string()};
   }
-  void TearDown() override { fs::remove_all(top); }
 
   // The fake menu: counts its starts, keeps its environment and start directory per start, and
   // writes the batch the case gives for that start (BATCH_<n> in printf form) in its connection
@@ -108,7 +106,8 @@ class StartCommand : public ::testing::Test {
   std::string root() const { return (top / "root").string(); }
   std::string starts() const { return readFile(top / "root/starts"); }
 
-  fs::path top;
+  corridor::testing::TempFolder folder{"cordo-start"};
+  fs::path top = folder.path();
   std::vector<std::string> env;
 };
 

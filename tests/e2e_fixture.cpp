@@ -1,7 +1,5 @@
 #include "e2e_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,20 +9,10 @@ namespace corridor::testing {
 namespace fs = std::filesystem;
 
 void CordoFixture::SetUp() {
-  // A folder per test: tests run at the same time must not share a menu root.
-  std::string name = (fs::temp_directory_path() / "corridor-e2e-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(name.data()), nullptr) << name;
-  dir_ = name;
   fs::create_directories(dir_ + "/root");
   fs::create_directories(dir_ + "/net");
   writeNetwork();
   writeMenus();
-}
-
-void CordoFixture::TearDown() {
-  if (dir_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
 }
 
 void CordoFixture::writeNetwork() {

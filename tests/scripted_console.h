@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/music_player.h"
 #include "console/sound.h"
+#include "temp_folder.h"
 
 namespace corridor::testing {
 
@@ -124,7 +125,7 @@ class RecordingSink : public SoundSink {
 class ScriptedConsole {
  public:
   ScriptedConsole()
-      : root_(makeRoot()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner) {
+      : root_(folder_.path()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner) {
     std::filesystem::create_directories(root_ + "/7");
     std::filesystem::create_directories(root_ + "/.net");
     oldCwd_ = std::filesystem::current_path();
@@ -133,8 +134,6 @@ class ScriptedConsole {
   ~ScriptedConsole() {
     files.closeAll();
     std::filesystem::current_path(oldCwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   const std::string& root() const { return root_; }
@@ -163,11 +162,7 @@ class ScriptedConsole {
   }
 
  private:
-  static std::string makeRoot() {
-    std::string t = (std::filesystem::temp_directory_path() / "corridor-test-XXXXXX").string();
-    if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-    return t;
-  }
+  TempFolder folder_{"corridor-test"};
   std::string root_;
   std::filesystem::path oldCwd_;
 

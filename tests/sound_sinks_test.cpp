@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "console/music_player.h"
+#include "temp_folder.h"
 #include "wav_reader.h"
 
 namespace corridor {
@@ -29,22 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("corridor-sound-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
+struct TempDir : testing::TempFolder {
+  TempDir() : TempFolder("corridor-sound") {}
 };
 
 using testing::le;
