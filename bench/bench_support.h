@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "file_bytes.h"
 #include "pty_harness.h"
 #include "temp_folder.h"
 
@@ -83,5 +84,15 @@ inline double secondsSince(std::chrono::steady_clock::time_point t) {
 }
 
 inline const std::string BuildDir = CORRIDOR_BUILD_DIR;
+
+// corridor started as cordo starts it: in the menu root, on connection 1, with the built-in
+// network commands.
+inline testing::PtyOptions corridorOptions(const MenuRoot& root, const std::string& audio, const std::string& graphics) {
+  testing::PtyOptions o;
+  o.workingDir = root.path();
+  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", audio},
+           {"CORDO_GRAPHICS", graphics}};
+  return o;
+}
 
 }  // namespace corridor::bench

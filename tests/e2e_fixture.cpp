@@ -1,8 +1,9 @@
 #include "e2e_fixture.h"
 
+#include "file_bytes.h"
+
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace corridor::testing {
 
@@ -25,10 +26,7 @@ void CordoFixture::write(const std::string& rel, const std::string& bytes) {
 }
 
 std::string CordoFixture::read(const std::string& rel) {
-  std::ifstream in(dir_ + "/" + rel, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return readFileBytes(dir_ + "/" + rel);
 }
 
 void CordoFixture::script(const std::string& rel, const std::string& body) {

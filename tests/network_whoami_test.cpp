@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "common/ascii.h"
+#include "file_bytes.h"
 #include "network/network_identity.h"
 
 extern char** environ;
@@ -44,10 +43,7 @@ Output runNetworkCommand(const std::string& name, const char* connection) {
   int status = 0;
   waitpid(pid, &status, 0);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(outFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  out.text = text.str();
+  out.text = corridor::testing::readFileBytes(outFile);
   std::remove(outFile.c_str());
   return out;
 }

@@ -35,6 +35,7 @@ struct TempDir : testing::TempFolder {
 };
 
 using testing::le;
+using testing::readFileBytes;
 using testing::readWav;
 using testing::stretches;
 using testing::Stretch;
@@ -147,10 +148,7 @@ TEST(AlsaSink, WritesTheNotesAsSquareWavesToTheDefaultDevice) {
     ASSERT_TRUE(player.play("t240 l8 mn c ms g ml o6b p8"));
     player.beep();
   }
-  std::ifstream in(raw, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
+  const std::string bytes = readFileBytes(raw);
   std::vector<std::int16_t> samples;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) samples.push_back(static_cast<std::int16_t>(le(bytes, i, 2)));
 
