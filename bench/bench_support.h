@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/pty_harness.h"
+#include "common/ascii.h"
+#include "file_bytes.h"
+#include "pty_harness.h"
+#include "temp_folder.h"
 
 namespace corridor::bench {
 
@@ -37,19 +40,13 @@ inline std::string menuFile(const std::vector<std::array<std::string, 3>>& items
 // The login name as the built-in whoami reports it, in capitals and cut to eight.
 inline std::string loginOwner() {
   const passwd* pw = ::getpwuid(::getuid());
-  std::string n = pw ? pw->pw_name : std::to_string(::getuid());
-  for (char& c : n)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return n.substr(0, 8);
+  return corridor::toUpperAscii(pw ? pw->pw_name : std::to_string(::getuid())).substr(0, 8);
 }
 
 // A menu root of `users` registered users with a menu each, the current login among them.
 class MenuRoot {
  public:
   explicit MenuRoot(int users) {
-    dir_ = fs::temp_directory_path() / ("corridor-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     std::vector<std::string> names;
     for (int i = 1; i < users; ++i) {
       char n[16];
@@ -63,10 +60,6 @@ class MenuRoot {
     for (const auto& n : names) std::ofstream(dir_ / (n + ".MNU"), std::ios::binary) << menu;
     std::ofstream(dir_ / (owner() + ".B"), std::ios::binary) << menuFile({{"Inner", "", "true"}, {"Two", "", "true"}}, "Tools");
   }
-  ~MenuRoot() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string path() const { return dir_.string(); }
   std::string owner() const { return loginOwner(); }
   // The state a hand-off leaves: back on sub-menu B, slot 2.
@@ -77,7 +70,8 @@ class MenuRoot {
   }
 
  private:
-  fs::path dir_;
+  testing::TempFolder folder_{"corridor-bench"};
+  fs::path dir_ = folder_.path();
 };
 
 inline double median(std::vector<double> v) {
@@ -90,5 +84,15 @@ inline double secondsSince(std::chrono::steady_clock::time_point t) {
 }
 
 inline const std::string BuildDir = CORRIDOR_BUILD_DIR;
+
+// corridor started as cordo starts it: in the menu root, on connection 1, with the built-in
+// network commands.
+inline testing::PtyOptions corridorOptions(const MenuRoot& root, const std::string& audio, const std::string& graphics) {
+  testing::PtyOptions o;
+  o.workingDir = root.path();
+  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", audio},
+           {"CORDO_GRAPHICS", graphics}};
+  return o;
+}
 
 }  // namespace corridor::bench

@@ -8,8 +8,8 @@
 #include "bench_support.h"
 
 using namespace corridor::bench;
-using corridor::testing::PtyOptions;
 using corridor::testing::PtySession;
+using corridor::testing::readFileBytes;
 using corridor::testing::TermKey;
 
 namespace {
@@ -27,11 +27,6 @@ std::string menuBytes(int background) {
     for (int f = 0; f < 3; ++f) lines.push_back(i < 3 ? items[i][f] : "");
   for (int c : {7, 7, 7, background, 0, 7}) lines.push_back(" " + std::to_string(c) + " ");
   return crlf(lines);
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void fail(const char* what) {
@@ -59,11 +54,7 @@ int main() {
   const std::string menuPath = root.path() + "/" + root.owner() + ".MNU";
   std::ofstream(menuPath, std::ios::binary) << menuBytes(Blue);
 
-  PtyOptions o;
-  o.workingDir = root.path();
-  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
-           {"CORDO_GRAPHICS", "none"}};
-  PtySession menu({BuildDir + "/corridor"}, o);
+  PtySession menu({BuildDir + "/corridor"}, corridorOptions(root, "none", "none"));
   if (!menu.waitForText("Main Menu:  Your Selection?", 10)) fail("the menu never came up");
 
   std::vector<double> accepts, plains, cancels;
@@ -90,7 +81,7 @@ int main() {
     const double took = secondsSince(start);
     if (!redrawn) fail("the main screen never came back in the new colours");
     // The file is replaced before the screen reaches the terminal.
-    if (readAll(menuPath) != menuBytes(next)) fail("the menu file does not hold the accepted scheme");
+    if (readFileBytes(menuPath) != menuBytes(next)) fail("the menu file does not hold the accepted scheme");
     accepts.push_back(took);
     background = next;
 

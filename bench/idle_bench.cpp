@@ -61,11 +61,7 @@ Sample idle(PtySession& pty) {
 
 int main() {
   MenuRoot root(1000);
-  PtyOptions o;
-  o.workingDir = root.path();
-  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "auto"},
-           {"CORDO_GRAPHICS", "none"}};
-  PtySession menu({BuildDir + "/corridor"}, o);
+  PtySession menu({BuildDir + "/corridor"}, corridorOptions(root, "auto", "none"));
   if (!menu.waitForText("Your Selection?", 10)) return 1;
   Sample ours = idle(menu);
 

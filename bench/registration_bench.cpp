@@ -6,26 +6,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "../tests/scripted_console.h"
 #include "bench_support.h"
 #include "users/user_registry.h"
 
 using namespace corridor::bench;
+using corridor::testing::readFileBytes;
 
 namespace {
 
 constexpr int Users = 10000;
 constexpr int Runs = 51;
 const std::string NewUser = "NEWCOMER";
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The baseline: what any program would do to add a name to a sorted list file safely.
 void plainReadSortWrite(const fs::path& list) {
@@ -56,7 +49,7 @@ void plainReadSortWrite(const fs::path& list) {
 int main() {
   MenuRoot root(Users);
   const fs::path list = fs::path(root.path()) / "userlist.mnu";
-  const std::string original = readAll(list);
+  const std::string original = readFileBytes(list);
   fs::create_directories(fs::path(root.path()) / "1");
   const fs::path oldCwd = fs::current_path();
   fs::current_path(fs::path(root.path()) / "1");
@@ -113,7 +106,7 @@ int main() {
   s.owner = NewUser;
   term.key(corridor::keys::Enter).key(corridor::keys::Enter);
   corridor::runRegistryCheck(con, s);
-  const std::string after = readAll(list);
+  const std::string after = readFileBytes(list);
   if (after.size() != original.size() + NewUser.size() + 2 || after.find(NewUser + "\r\n") == std::string::npos) {
     std::fprintf(stderr, "registration_bench: the list does not hold the new user\n");
     return 1;

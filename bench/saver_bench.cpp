@@ -12,7 +12,6 @@
 #include "bench_support.h"
 
 using namespace corridor::bench;
-using corridor::testing::PtyOptions;
 using corridor::testing::PtySession;
 
 namespace {
@@ -90,11 +89,7 @@ long peakResidentKiB(int pid) {
 }
 
 Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double seconds) {
-  PtyOptions o;
-  o.workingDir = root.path();
-  o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
-           {"CORDO_GRAPHICS", mode}};
-  PtySession pty({BuildDir + "/corridor"}, o);
+  PtySession pty({BuildDir + "/corridor"}, corridorOptions(root, "none", mode));
   winsize ws{25, 80, 640, 480};
   ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
   if (!pty.waitForText("Your Selection?", 10)) return {};
@@ -130,11 +125,7 @@ double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   {
-    PtyOptions o;
-    o.workingDir = root.path();
-    o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "none"},
-             {"CORDO_GRAPHICS", "record:" + dir}};
-    PtySession pty({BuildDir + "/corridor"}, o);
+    PtySession pty({BuildDir + "/corridor"}, corridorOptions(root, "none", "record:" + dir));
     if (!pty.waitForText("Your Selection?", 10)) return 0;
     const auto recorded = [&] {
       std::size_t n = 0;

@@ -26,10 +26,7 @@ double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, con
 
 int main() {
   MenuRoot root(1000);
-  PtyOptions corridor;
-  corridor.workingDir = root.path();
-  corridor.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", "auto"},
-                  {"CORDO_GRAPHICS", "none"}};
+  const PtyOptions corridor = corridorOptions(root, "auto", "none");
   PtyOptions dialog;
   const std::vector<std::string> dialogArgv = {"dialog", "--menu", "Main Menu", "20", "60", "10", "A", "Run true",
                                                "B", "Tools", "C", "List"};

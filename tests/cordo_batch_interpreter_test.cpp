@@ -9,6 +9,7 @@
 #include "cordo/batch_interpreter.h"
 #include "cordo/terminal_host.h"
 #include "cordo_recording_host.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using cordo::BatchEnd;
@@ -19,23 +20,19 @@ namespace {
 class CordoBatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cordo-batch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    top = fs::canonical(pattern).string();
     c = top + "/c";
     f = top + "/f";
     for (const char* d : {"/c/home/alice/src", "/c/Projects/Old", "/f/MENU/5"}) fs::create_directories(top + d);
     drives.roots['C' - 'A'] = c;
     drives.roots['F' - 'A'] = f;
   }
-  void TearDown() override { fs::remove_all(top); }
-
   BatchEnd run(const std::string& batch, const std::string& startDir) {
     state = cordo::startBatchState(drives, startDir);
     return cordo::runBatch(state, batch, host);
   }
 
-  std::string top, c, f;
+  corridor::testing::TempFolder folder{"cordo-batch"};
+  std::string top = folder.path(), c, f;
   cordo::DriveMap drives;
   cordo::BatchState state;
   RecordingHost host;

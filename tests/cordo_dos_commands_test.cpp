@@ -9,6 +9,7 @@
 #include "cordo/dos_commands.h"
 #include "cordo/terminal_host.h"
 #include "cordo_recording_host.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -91,12 +92,6 @@ TEST(MoreCommand, QuittingEndsAnEndlessShellProducer) {
 
 class MemCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/cordo-proc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    proc = pattern;
-  }
-  void TearDown() override { fs::remove_all(proc); }
   void file(const std::string& name, const std::string& text) {
     fs::create_directories(fs::path(proc + "/" + name).parent_path());
     std::ofstream(proc + "/" + name) << text;
@@ -107,7 +102,8 @@ class MemCommand : public ::testing::Test {
     if (!rss.empty()) text += "VmRSS:\t" + rss + " kB\n";
     file(std::to_string(pid) + "/status", text);
   }
-  std::string proc;
+  corridor::testing::TempFolder folder{"cordo-proc"};
+  std::string proc = folder.path();
 };
 
 TEST_F(MemCommand, ShowsMemoryAndSwapInUseAndFree) {

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +21,7 @@ extern char** environ;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using corridor::testing::readFileBytes;
 
 void writeScript(const fs::path& path, const std::string& text) {
   std::ofstream(path) << "#!/bin/sh\n" << text;
@@ -41,9 +38,6 @@ struct Finished {
 class StartCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cordo-start-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    top = fs::canonical(pattern);
     for (const char* d : {"bin", "root", "net", "c/Work/Src"}) fs::create_directories(top / d);
     fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "cordo", top / "bin/cordo");
     writeScript(top / "net/whoami", "echo \"You are user T attached to server S, connection $CORDO_CONNECTION.\"\n");
@@ -51,7 +45,6 @@ class StartCommand : public ::testing::Test {
     env = {"PATH=/usr/bin:/bin", "HOME=" + top.string(), "CORDO_ROOT=" + (top / "root").string(),
            "CORDO_NETWORK=" + (top / "net").string(), "CORDO_DRIVE_C=" + (top / "c").string()};
   }
-  void TearDown() override { fs::remove_all(top); }
 
   // The fake menu: counts its starts, keeps its environment and start directory per start, and
   // writes the batch the case gives for that start (BATCH_<n> in printf form) in its connection
@@ -100,15 +93,16 @@ class StartCommand : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(status)) done.status = WEXITSTATUS(status);
-    done.out = readFile(outFile);
-    done.err = readFile(errFile);
+    done.out = readFileBytes(outFile);
+    done.err = readFileBytes(errFile);
     return done;
   }
 
   std::string root() const { return (top / "root").string(); }
-  std::string starts() const { return readFile(top / "root/starts"); }
+  std::string starts() const { return readFileBytes(top / "root/starts"); }
 
-  fs::path top;
+  corridor::testing::TempFolder folder{"cordo-start"};
+  fs::path top = folder.path();
   std::vector<std::string> env;
 };
 
@@ -122,13 +116,13 @@ TEST_F(StartCommand, RunsTheBatchAndCordoStartsTheMenuAgain) {
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.err, "");
   EXPECT_EQ(starts(), "2\n");
-  EXPECT_EQ(readFile(top / "c/Work/Src/ran-here"), (top / "c/Work/Src").string() + "\n");
+  EXPECT_EQ(readFileBytes(top / "c/Work/Src/ran-here"), (top / "c/Work/Src").string() + "\n");
   EXPECT_NE(done.out.find("Press any key to continue . . ."), std::string::npos);
   EXPECT_NE(done.out.find("\x1b[H\x1b[2JType [Cordo] to return to the menu\n"), std::string::npos);
   // The second start is in the menu root again, whatever the batch changed to.
-  EXPECT_EQ(readFile(top / "root/start-dir.2"), root() + "\n");
+  EXPECT_EQ(readFileBytes(top / "root/start-dir.2"), root() + "\n");
 
-  std::string menuEnv = readFile(top / "root/env.1"), batchEnv = readFile(top / "c/Work/Src/batch-env");
+  std::string menuEnv = readFileBytes(top / "root/env.1"), batchEnv = readFileBytes(top / "c/Work/Src/batch-env");
   for (const std::string& e : {menuEnv, batchEnv}) {
     EXPECT_NE(e.find("\nCORDO_CONNECTION=1\n"), std::string::npos) << e;
     EXPECT_NE(e.find("\nCORDO_ROOT=" + root() + "\n"), std::string::npos) << e;
@@ -143,7 +137,7 @@ TEST_F(StartCommand, LogoutRunsTheNetworkLogoutAndEnds) {
   fakeMenu({"@echo off\\r\\ncls\\r\\nlogout"});
   Finished done = runCordo();
   EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_EQ(readFile(top / "root/logged-out"), "logout on 1\n");
+  EXPECT_EQ(readFileBytes(top / "root/logged-out"), "logout on 1\n");
   EXPECT_NE(done.out.find("bye\n"), std::string::npos);
   EXPECT_EQ(starts(), "1\n");
 }
@@ -245,7 +239,7 @@ TEST_F(StartCommand, ArgumentsAndSettingsItCannotUse) {
   EXPECT_EQ(warned.status, 0) << warned.err;
   EXPECT_NE(warned.err.find("CORDO_DRIVE_D: " + (top / "nowhere").string() + " is not a directory"), std::string::npos) << warned.err;
   EXPECT_NE(warned.err.find("CORDO_NETWORK: "), std::string::npos) << warned.err;
-  EXPECT_NE(readFile(top / "root/env.1").find("CORDO_NETWORK=" + (top / "bin/network").string() + "\n"), std::string::npos);
+  EXPECT_NE(readFileBytes(top / "root/env.1").find("CORDO_NETWORK=" + (top / "bin/network").string() + "\n"), std::string::npos);
 
   // A menu root that does not exist stops cordo before anything starts.
   env[2] = "CORDO_ROOT=" + (top / "no-root").string();
@@ -264,13 +258,13 @@ TEST_F(StartCommand, SessionsRunningTogetherHoldDifferentConnections) {
               "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n");
   std::thread first([&] { EXPECT_EQ(runCordo().status, 0); });
   // Wait for the first session to hold its number before starting the second.
-  for (int i = 0; i < 1000 && readFile(top / "root/connections").empty(); ++i)
+  for (int i = 0; i < 1000 && readFileBytes(top / "root/connections").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(readFile(top / "root/connections"), "1\n");
+  EXPECT_EQ(readFileBytes(top / "root/connections"), "1\n");
   Finished second = runCordo({}, "cordo", "out2");
   EXPECT_EQ(second.status, 0) << second.err;
   first.join();
-  EXPECT_EQ(readFile(top / "root/connections"), "1\n2\n");
+  EXPECT_EQ(readFileBytes(top / "root/connections"), "1\n2\n");
 }
 
 }  // namespace

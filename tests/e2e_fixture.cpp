@@ -1,30 +1,19 @@
 #include "e2e_fixture.h"
 
-#include <stdlib.h>
+#include "file_bytes.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace corridor::testing {
 
 namespace fs = std::filesystem;
 
 void CordoFixture::SetUp() {
-  // A folder per test: tests run at the same time must not share a menu root.
-  std::string name = (fs::temp_directory_path() / "corridor-e2e-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(name.data()), nullptr) << name;
-  dir_ = name;
   fs::create_directories(dir_ + "/root");
   fs::create_directories(dir_ + "/net");
   writeNetwork();
   writeMenus();
-}
-
-void CordoFixture::TearDown() {
-  if (dir_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
 }
 
 void CordoFixture::writeNetwork() {
@@ -37,10 +26,7 @@ void CordoFixture::write(const std::string& rel, const std::string& bytes) {
 }
 
 std::string CordoFixture::read(const std::string& rel) {
-  std::ifstream in(dir_ + "/" + rel, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return readFileBytes(dir_ + "/" + rel);
 }
 
 void CordoFixture::script(const std::string& rel, const std::string& body) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "temp_folder.h"
 
 namespace corridor::testing {
 
@@ -26,7 +27,6 @@ class CordoFixture : public ::testing::Test {
  protected:
   // A new folder for the test with root/ and net/ in it, then the two hooks below.
   void SetUp() override;
-  void TearDown() override;
 
   // The fake network; by default ALICE on connection 7 of ACCT1, and a logout that does nothing.
   virtual void writeNetwork();
@@ -44,7 +44,8 @@ class CordoFixture : public ::testing::Test {
   // cordo as a user starts it, on the test's menu root and network folder.
   std::unique_ptr<PtySession> startCordo(const CordoRun& run = {});
 
-  std::string dir_;  // the test's folder
+  TempFolder folder_{"corridor-e2e"};
+  std::string dir_ = folder_.path();  // the test's folder
 };
 
 }  // namespace corridor::testing

@@ -16,6 +16,7 @@
 
 #include "host/graphics_presenter.h"
 #include "png_reader.h"
+#include "temp_folder.h"
 
 namespace corridor {
 namespace {
@@ -205,13 +206,12 @@ Png decodeSixels(const std::string& out, int* col) {
   const std::size_t dcs = out.find("\x1bP");
   const std::string before = out.substr(0, dcs);
   *col = std::regex_search(before, m, std::regex("\x1b\\[1;(\\d+)H$")) ? std::stoi(m[1]) : 0;
-  const std::string base = (fs::temp_directory_path() / ("corridor-sixel-" + std::to_string(::getpid()))).string();
+  const testing::TempFolder folder("corridor-sixel");
+  const std::string base = folder.file("frame");
   std::ofstream(base + ".six", std::ios::binary) << out.substr(dcs);
   const std::string cmd = "timeout 30 sixel2png -i '" + base + ".six' -o '" + base + ".png' >/dev/null 2>&1";
   Png png;
   if (std::system(cmd.c_str()) == 0) png = decodePng(readFileBytes(base + ".png"));
-  fs::remove(base + ".six");
-  fs::remove(base + ".png");
   return png;
 }
 
@@ -436,13 +436,8 @@ TEST(SymbolsPresenter, ChangesSentCellByCellShowTheWholePicture) {
 
 class RecordPresenterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (fs::temp_directory_path() / ("corridor-record-" + std::to_string(::getpid()))).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
+  testing::TempFolder folder_{"corridor-record"};
+  std::string dir_ = folder_.path();
 };
 
 TEST_F(RecordPresenterTest, WritesEachFrameAsAnIndexedPngInTheEgaPaletteAfterTheFramesThere) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "network/connection_numbers.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,18 +16,13 @@ namespace {
 
 class ConnectionNumbers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/cordo-conn-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { fs::remove_all(root); }
   network::HeldConnection take() {
     auto taken = network::takeConnectionNumber(root);
     EXPECT_EQ(taken.error, "");
     return taken.held;
   }
-  std::string root;
+  corridor::testing::TempFolder folder{"cordo-conn"};
+  std::string root = folder.path();
 };
 
 TEST_F(ConnectionNumbers, HoldersGetTheLowestFreeNumbers) {

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "common/ascii.h"
+#include "file_bytes.h"
 #include "network/network_identity.h"
 
 extern char** environ;
@@ -43,17 +43,9 @@ Output runNetworkCommand(const std::string& name, const char* connection) {
   int status = 0;
   waitpid(pid, &status, 0);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(outFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  out.text = text.str();
+  out.text = corridor::testing::readFileBytes(outFile);
   std::remove(outFile.c_str());
   return out;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 TEST(WhoamiCommand, LineCutsApartAtTheMenusFixedPositions) {
@@ -69,13 +61,13 @@ TEST(WhoamiCommand, LineCutsApartAtTheMenusFixedPositions) {
   // 11 characters.
   size_t comma = line.find(',');
   ASSERT_NE(comma, std::string::npos);
-  std::string field1 = upper(line.substr(0, comma));
+  std::string field1 = corridor::toUpperAscii(line.substr(0, comma));
   size_t attached = field1.find("ATTACHED ");
   size_t server = field1.find("SERVER");
   ASSERT_NE(attached, std::string::npos);
   ASSERT_NE(server, std::string::npos);
   EXPECT_EQ(field1.substr(0, 13), "YOU ARE USER ");
-  EXPECT_EQ(field1.substr(13, attached - 14), upper(network::loginName()));
+  EXPECT_EQ(field1.substr(13, attached - 14), corridor::toUpperAscii(network::loginName()));
   EXPECT_EQ(field1.substr(server + 7), network::serverName());
   std::string field2 = line.substr(comma + 1);
   field2.erase(0, field2.find_first_not_of(' '));
@@ -102,7 +94,7 @@ TEST(LogoutCommand, SaysWhoLoggedOutFromWhere) {
 TEST(NetworkIdentity, ServerNameIsTheFirstLabelInCapitals) {
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-  std::string expected = upper(std::string(host).substr(0, std::string(host).find('.')));
+  std::string expected = corridor::toUpperAscii(std::string(host).substr(0, std::string(host).find('.')));
   EXPECT_EQ(network::serverName(), expected);
   EXPECT_EQ(network::serverName().find_first_of(" ,"), std::string::npos);
   EXPECT_EQ(network::loginName().find_first_of(" ,"), std::string::npos);

@@ -5,10 +5,10 @@
 #include <png.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_bytes.h"
 
 namespace corridor::testing {
 
@@ -76,13 +76,6 @@ inline Png decodePng(const std::string& bytes) {
   png_destroy_read_struct(&png, &info, nullptr);
   out.ok = true;
   return out;
-}
-
-inline std::string readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 }  // namespace corridor::testing

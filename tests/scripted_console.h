@@ -22,6 +22,7 @@
 #include "host/host_files.h"
 #include "host/shell_command_runner.h"
 #include "host/sodium_password_hasher.h"
+#include "temp_folder.h"
 
 namespace corridor::testing {
 
@@ -126,7 +127,7 @@ class RecordingSink : public SoundSink {
 class ScriptedConsole {
  public:
   ScriptedConsole()
-      : root_(makeRoot()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner, passwords) {
+      : root_(folder_.path()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner, passwords) {
     std::filesystem::create_directories(root_ + "/7");
     std::filesystem::create_directories(root_ + "/.net");
     oldCwd_ = std::filesystem::current_path();
@@ -135,8 +136,6 @@ class ScriptedConsole {
   ~ScriptedConsole() {
     files.closeAll();
     std::filesystem::current_path(oldCwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   const std::string& root() const { return root_; }
@@ -165,11 +164,7 @@ class ScriptedConsole {
   }
 
  private:
-  static std::string makeRoot() {
-    std::string t = (std::filesystem::temp_directory_path() / "corridor-test-XXXXXX").string();
-    if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-    return t;
-  }
+  TempFolder folder_{"corridor-test"};
   std::string root_;
   std::filesystem::path oldCwd_;
 

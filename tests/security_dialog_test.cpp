@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/ascii.h"
 #include "menu/menu_writer.h"
 #include "protected_menus.h"
 #include "scripted_console.h"
@@ -200,9 +201,7 @@ TEST_F(SecurityDialogTest, SettingAPasswordStoresOnlyItsHash) {
   EXPECT_TRUE(verifyPassword(s.password, "HUSH"));
 
   const std::string bytes = t.readFile("ALICE.MNU");
-  std::string upper = bytes;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  EXPECT_EQ(upper.find("HUSH"), std::string::npos);
+  EXPECT_EQ(toUpperAscii(bytes).find("HUSH"), std::string::npos);
   const std::vector<std::string> lines = fileLines(bytes), plain = fileLines(plainMainMenu);
   ASSERT_EQ(lines.size(), plain.size());
   const std::string fields[] = {"List", "C:\\DOS", "ls"};

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "console/music_player.h"
+#include "temp_folder.h"
 #include "wav_reader.h"
 
 namespace corridor {
@@ -29,25 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("corridor-sound-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
+struct TempDir : testing::TempFolder {
+  TempDir() : TempFolder("corridor-sound") {}
 };
 
 using testing::le;
+using testing::readFileBytes;
 using testing::readWav;
 using testing::stretches;
 using testing::Stretch;
@@ -160,10 +148,7 @@ TEST(AlsaSink, WritesTheNotesAsSquareWavesToTheDefaultDevice) {
     ASSERT_TRUE(player.play("t240 l8 mn c ms g ml o6b p8"));
     player.beep();
   }
-  std::ifstream in(raw, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
+  const std::string bytes = readFileBytes(raw);
   std::vector<std::int16_t> samples;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) samples.push_back(static_cast<std::int16_t>(le(bytes, i, 2)));
 

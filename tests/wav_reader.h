@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "host/sound_sinks.h"
 
 namespace corridor::testing {
@@ -23,10 +22,7 @@ struct Wav {
 };
 
 inline Wav readWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string b = ss.str();
+  const std::string b = readFileBytes(path);
   Wav w;
   if (b.size() < 44) return {{}, "shorter than a header"};
   if (b.compare(0, 4, "RIFF") || b.compare(8, 4, "WAVE") || b.compare(12, 4, "fmt ") || b.compare(36, 4, "data"))

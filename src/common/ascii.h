@@ -9,11 +9,18 @@ namespace corridor {
 
 constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool isAsciiLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z'; }
 
 // The upper-case conversion the program uses everywhere.
 inline std::string toUpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = upperAscii(c);
+  return out;
+}
+
+inline std::string toLowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lowerAscii(c);
   return out;
 }
 

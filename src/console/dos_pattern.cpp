@@ -1,9 +1,10 @@
 #include "console/dos_files.h"
 
+#include "common/ascii.h"
+
 namespace corridor {
 
 namespace {
-
 
 // Splits a name at its last dot into the name part and the extension (without the dot).
 void splitName(std::string_view full, std::string_view& base, std::string_view& ext) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "common/ascii.h"
+
 namespace corridor {
 namespace {
 
@@ -27,8 +29,7 @@ class CommandReader {
   int peek() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
     if (pos_ == text_.size()) return kEnd;
-    unsigned char c = static_cast<unsigned char>(text_[pos_]);
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    return static_cast<unsigned char>(upperAscii(text_[pos_]));
   }
   int take() {
     int c = peek();

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "common/ascii.h"
 #include "console/graphics_screen.h"
 
 namespace corridor {
@@ -29,7 +30,7 @@ struct Reader {
     skipBlanks();
     return at < text.size() ? text[at] : '\0';
   }
-  bool atLetter() { return std::isalpha(static_cast<unsigned char>(peek())) != 0; }
+  bool atLetter() { return isAsciiLetter(peek()); }
 
   // "+" or "-" and one to five digits, blanks allowed anywhere in between.
   int number() {
@@ -110,7 +111,7 @@ void runDrawing(GraphicsScreen& g, std::string_view commands) {
   Reader in{commands};
   Prefixes prefixes;
   while (in.peek() != '\0') {
-    const char command = static_cast<char>(std::toupper(static_cast<unsigned char>(in.text[in.at])));
+    const char command = upperAscii(in.text[in.at]);
     ++in.at;
     switch (command) {
       case 'U': relativeMove(g, prefixes, 0, -in.optionalNumber().value_or(1)); break;
@@ -130,7 +131,7 @@ void runDrawing(GraphicsScreen& g, std::string_view commands) {
       case 'N': prefixes.noMove = true; break;
       case 'C': g.setCurrentColour(colourNumber(in)); break;
       case 'T': {
-        if (std::toupper(static_cast<unsigned char>(in.peek())) != 'A') in.fail("TA expected");
+        if (upperAscii(in.peek()) != 'A') in.fail("TA expected");
         ++in.at;
         const int n = in.requiredNumber();
         if (n < -360 || n > 360) in.fail("angle out of range");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ascii.h"
 #include "cordo/batch_line.h"
 #include "cordo/dos_commands.h"
 
@@ -61,9 +62,7 @@ std::optional<std::string> printedText(const BatchLine& line, const BatchState& 
     case BatchVerb::EchoText: return line.argument + "\n";
     case BatchVerb::EchoStatus: return std::string(state.echoOn ? "ECHO is on\n" : "ECHO is off\n");
     case BatchVerb::Mem: {
-      std::string switches = line.argument;
-      for (char& c : switches)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      const std::string switches = corridor::toLowerAscii(line.argument);
       return host.memoryReport(switches.find("/c") != std::string::npos);
     }
     default: return std::nullopt;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace cordo {
 
 namespace {
@@ -24,13 +26,6 @@ std::string_view trimRight(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) { return trimRight(trimLeft(s)); }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string unquote(std::string_view s) {
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
@@ -81,7 +76,7 @@ BatchLine parseEcho(std::string_view text, std::string_view rest) {
   if (rest.find_first_of("<>|") != std::string_view::npos) return shellLine(text);
   if (isBlank(rest[0])) {
     std::string_view words = rest.substr(1);
-    std::string word = lower(trim(words));
+    std::string word = corridor::toLowerAscii(trim(words));
     if (word == "off") return verbLine(BatchVerb::EchoOff);
     if (word == "on") return verbLine(BatchVerb::EchoOn);
     if (word.empty()) return verbLine(BatchVerb::EchoStatus);
@@ -94,7 +89,7 @@ BatchLine parseEcho(std::string_view text, std::string_view rest) {
 // One command without "@" and without pipes.
 BatchLine parseCommand(std::string_view text) {
   size_t end = std::min(text.find_first_of(kWordEnds), text.size());
-  std::string word = lower(text.substr(0, end));
+  std::string word = corridor::toLowerAscii(text.substr(0, end));
   std::string_view rest = text.substr(end);
   bool takesArguments = rest.empty() || isBlank(rest[0]) || rest[0] == '/';
 
@@ -129,9 +124,8 @@ BatchLine parseBatchLine(std::string_view raw) {
   BatchLine line;
   if (text.empty() || text.front() == ':') {
     line = verbLine(BatchVerb::Nothing);
-  } else if (text.size() == 2 && text[1] == ':' &&
-             ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
-    line = verbLine(BatchVerb::SwitchDrive, std::string(1, static_cast<char>(text[0] & ~0x20)));
+  } else if (text.size() == 2 && text[1] == ':' && corridor::isAsciiLetter(text[0])) {
+    line = verbLine(BatchVerb::SwitchDrive, std::string(1, corridor::upperAscii(text[0])));
   } else if (auto pipes = pipePositions(text); !pipes.empty()) {
     std::string_view left = trim(text.substr(0, pipes.back()));
     BatchLine last = parseCommand(trim(text.substr(pipes.back() + 1)));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace cordo {
@@ -39,13 +41,6 @@ std::vector<std::string> hostNames(const std::string& path) {
   return names;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // The name of the subdirectory of `parent` that `name` means: itself when it exists as written,
 // otherwise the first (in sorted order, so the choice is stable) that differs only in case.
 std::optional<std::string> findSubdirectory(const fs::path& parent, const std::string& name) {
@@ -54,7 +49,7 @@ std::optional<std::string> findSubdirectory(const fs::path& parent, const std::s
   std::error_code ec;
   for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (sameIgnoringCase(candidate, name) && isDirectory(it->path())) matches.push_back(candidate);
+    if (corridor::equalsIgnoringAsciiCase(candidate, name) && isDirectory(it->path())) matches.push_back(candidate);
   }
   if (matches.empty()) return std::nullopt;
   return *std::min_element(matches.begin(), matches.end());
@@ -74,9 +69,8 @@ const std::string& DriveMap::root(char letter) const {
 }
 
 std::optional<char> driveLetter(char c) {
-  if (c >= 'A' && c <= 'Z') return c;
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  return std::nullopt;
+  if (!corridor::isAsciiLetter(c)) return std::nullopt;
+  return corridor::upperAscii(c);
 }
 
 DriveMap defaultDriveMap(const std::string& menuRoot) {

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "common/ascii.h"
 #include "cordo/batch_interpreter.h"
 #include "cordo/child_process.h"
 #include "cordo/cordo_settings.h"
@@ -87,13 +88,7 @@ std::optional<fs::path> findBatch(const std::string& directory) {
   std::optional<fs::path> found;
   for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.size() != std::strlen(kBatchName) || !fs::is_regular_file(it->path(), ec)) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char c = name[i];
-      same &= ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) == kBatchName[i];
-    }
-    if (!same) continue;
+    if (!corridor::equalsIgnoringAsciiCase(name, kBatchName) || !fs::is_regular_file(it->path(), ec)) continue;
     if (name == kBatchName) return it->path();
     if (!found || it->path() < *found) found = it->path();
   }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/ascii.h"
+
 namespace corridor {
 
 namespace {
@@ -38,17 +40,6 @@ FileError errorOf(int err) {
   }
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -67,7 +58,7 @@ std::string resolveEntry(const std::string& dir, std::string_view name) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d) {
     while (dirent* e = ::readdir(d)) {
-      if (sameIgnoringCase(e->d_name, name)) {
+      if (equalsIgnoringAsciiCase(e->d_name, name)) {
         std::string found = join(dir, e->d_name);
         ::closedir(d);
         return found;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace network {
 
 namespace {
@@ -39,9 +41,7 @@ std::string serverName() {
   std::string name(host);
   name = name.substr(0, name.find('.'));
   if (name.empty()) return "SERVER";
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return printableWord(name);
+  return printableWord(corridor::toUpperAscii(name));
 }
 
 std::optional<int> parseConnectionNumber(std::string_view text) {
