@@ -4,19 +4,20 @@
 
 namespace corridor {
 
-void drawDoubleBox(Console& con, int top, int left, int bottom, int right) {
+void drawDoubleBox(Console& con, CellBox box) {
   using namespace frame;
-  const int inner = right - left - 1;
-  con.writeAt(top, left, DoubleTopLeft + std::string(inner, DoubleHorizontal) + DoubleTopRight);
-  for (int r = top + 1; r < bottom; ++r) con.writeAt(r, left, DoubleVertical + std::string(inner, ' ') + DoubleVertical);
-  con.writeAt(bottom, left, DoubleBottomLeft + std::string(inner, DoubleHorizontal) + DoubleBottomRight);
+  const int inner = box.right - box.left - 1;
+  con.writeAt(box.top, box.left, DoubleTopLeft + std::string(inner, DoubleHorizontal) + DoubleTopRight);
+  for (int r = box.top + 1; r < box.bottom; ++r)
+    con.writeAt(r, box.left, DoubleVertical + std::string(inner, ' ') + DoubleVertical);
+  con.writeAt(box.bottom, box.left, DoubleBottomLeft + std::string(inner, DoubleHorizontal) + DoubleBottomRight);
 }
 
-void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider) {
+void drawBoxFrame(Console& con, CellBox box, int divider) {
   using namespace frame;
-  drawDoubleBox(con, top, left, bottom, right);
-  const int inner = right - left - 1;
-  con.writeAt(divider, left,
+  drawDoubleBox(con, box);
+  const int inner = box.right - box.left - 1;
+  con.writeAt(divider, box.left,
               DoubleVerticalSingleRight + std::string(inner, SingleHorizontal) + DoubleVerticalSingleLeft);
 }
 

@@ -12,11 +12,15 @@ inline constexpr char SingleHorizontal = '\xC4', DoubleVerticalSingleRight = '\x
                       DoubleVerticalSingleLeft = '\xB6';
 }  // namespace frame
 
-// A double-line frame from (top, left) to (bottom, right) with blanks inside, in the current
-// colours.
-void drawDoubleBox(Console& con, int top, int left, int bottom, int right);
+// The cells a frame covers, its edges included: rows top..bottom, columns left..right.
+struct CellBox {
+  int top, left, bottom, right;
+};
+
+// A double-line frame round the box with blanks inside, in the current colours.
+void drawDoubleBox(Console& con, CellBox box);
 // The same with a single-line divider across row `divider`, as the password box and the security
 // dialog draw it.
-void drawBoxFrame(Console& con, int top, int left, int bottom, int right, int divider);
+void drawBoxFrame(Console& con, CellBox box, int divider);
 
 }  // namespace corridor

@@ -11,7 +11,7 @@ namespace {
 constexpr double AboutIdleSeconds = 60;
 
 void drawAboutBox(Console& con) {
-  drawDoubleBox(con, 6, 20, 16, 60);
+  drawDoubleBox(con, {6, 20, 16, 60});
   con.writeAt(8, 29, ProductName);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "menu/box_frame.h"
 #include "menu/menu_writer.h"
 #include "menu/main_screen.h"
 
@@ -36,8 +37,7 @@ constexpr int Plain = 7, Bright = 15, Black = 0;
 constexpr int BlinkingWhite = Plain + 16;
 constexpr int MaxForeground = 31, MaxBackground = 7;
 
-const char DoubleTopLeft = '\xC9', DoubleTopRight = '\xBB', DoubleBottomLeft = '\xC8',
-           DoubleBottomRight = '\xBC', DoubleHorizontal = '\xCD', DoubleVertical = '\xBA', FullBlock = '\xDB';
+constexpr char FullBlock = '\xDB';
 
 enum class Focus { Accept, Cancel };
 
@@ -55,16 +55,6 @@ std::string twoDigits(int n) {
 
 std::string oneChar(char c) { return std::string(1, c); }
 
-void drawFrame(Console& con) {
-  const std::string rule(78, DoubleHorizontal);
-  con.writeAt(1, 1, DoubleTopLeft + rule + DoubleTopRight);
-  for (int row = 2; row <= 24; ++row) {
-    con.writeAt(row, 1, oneChar(DoubleVertical));
-    con.writeAt(row, 80, oneChar(DoubleVertical));
-  }
-  con.writeAt(25, 1, DoubleBottomLeft + rule + DoubleBottomRight);
-}
-
 void drawPalettes(Console& con) {
   for (int p = 0; p < 16; ++p) {
     con.writeAt(3 + p % 8, 60 + 8 * (p / 8), twoDigits(p));
@@ -80,8 +70,9 @@ void drawPalettes(Console& con) {
 }
 
 // What stays on the screen for the whole dialog; only the buttons, values and preview change.
+// The screen is cleared in the dialog's colours first, so the box's blank inside changes nothing.
 void drawStaticParts(Console& con) {
-  drawFrame(con);
+  drawDoubleBox(con, {1, 1, 25, 80});
   con.writeAt(2, 3, DialogTitle);
   drawPalettes(con);
   con.writeAt(2, 50, PaletteTitle);
@@ -105,6 +96,7 @@ void drawValues(Console& con, const Dialog& d) {
 // A miniature of the menu screen in the working colours: frame, heading, status line, three slots
 // with the second and third in the item colours and the first under the highlight bar.
 void drawPreview(Console& con, const ColourScheme& c) {
+  using namespace frame;
   const std::string rule(28, DoubleHorizontal);
   con.setColours(c.borders(), c.background());
   con.writeAt(18, 50, DoubleTopLeft + rule);

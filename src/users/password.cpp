@@ -18,7 +18,7 @@ const std::string InvalidPasswordMessage = ":  Invalid Password.  Hit any key.";
 PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view title, std::string_view expectedHash) {
   for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);
   con.setColours(7, 0);
-  drawBoxFrame(con, 11, 27, 15, 53, 13);
+  drawBoxFrame(con, {11, 27, 15, 53}, 13);
   con.writeAt(12, 40 - static_cast<int>(title.size()) / 2, title);
   PasswordEntry result;
   // The entry never reaches the clipboard: masked fields do not touch it.

@@ -59,7 +59,7 @@ void disableDialogKeys(Console& con) { disableFunctionKeys(con, {1, 2, 3, 4, 5, 
 
 void drawDialog(Console& con, const MenuSession& s, const Dialog& d) {
   con.setColours(Plain, Black);
-  drawBoxFrame(con, d.top, d.left, d.top + BottomEdge, d.left + RightEdge, d.top + 2);
+  drawBoxFrame(con, {d.top, d.left, d.top + BottomEdge, d.left + RightEdge}, d.top + 2);
   con.writeAt(d.top + 1, d.left + 5, DialogTitle);
   con.writeAt(d.top + 3, d.left + 3, PasswordOnLabel);
   con.writeAt(d.top + 4, d.left + 5, s.title.substr(0, TitleShown));
