@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,49 @@ constexpr int Text = 11, Items = 12, Borders = 13, Back = 1, SelText = 14, SelBa
 int slotRow(int i) { return 5 + i - 13 * ((i - 1) / 13); }
 int barColumn(int i) { return 8 + 40 * ((i - 1) / 13); }
 
+// Slots in use, named by their letters; each gets a description of its own.
+std::array<MenuItem, 26> slotsUsing(const std::string& letters) {
+  std::array<MenuItem, 26> slots;
+  for (char c : letters) slots[c - 65] = {std::string("Item ") + c, "", "true"};
+  return slots;
+}
+
+// The highlight rules, case by case: slots in use, list mode, start, kind and distance.
+using K = HighlightKind;
+struct HighlightCase {
+  std::string used;
+  ListMode mode;
+  int start;
+  K kind;
+  int moveBy;
+  int expected;
+  const char* what;
+};
+const HighlightCase HighlightCases[] = {
+    {"ABC", ListMode::Normal, 1, K::Up, 0, 3, "up from A wraps to the column's last used"},
+    {"ABC", ListMode::Normal, 3, K::Down, 0, 1, "down from the last used wraps to A"},
+    {"ACE", ListMode::Normal, 5, K::Up, 0, 3, "up skips a free slot"},
+    {"NZ", ListMode::Normal, 14, K::Up, 0, 26, "up from N wraps to Z"},
+    {"NX", ListMode::Normal, 14, K::Up, 0, 24, "up from N, Z free, searches upwards"},
+    {"NZ", ListMode::Normal, 26, K::Down, 0, 14, "down from Z wraps to N"},
+    {"NOZ", ListMode::Normal, 15, K::Down, 0, 26, "down skips free slots within the column"},
+    {"Z", ListMode::Normal, 26, K::Down, 0, 26, "a wrapped search goes on in single steps over the list"},
+    {"ABCR", ListMode::Normal, 3, K::Column, 0, 18, "right onto a free slot searches towards Z"},
+    {"ABCN", ListMode::Normal, 3, K::Column, 0, 14, "nothing after P: back upwards from Z"},
+    {"ABC", ListMode::Normal, 3, K::Column, 0, 3, "nothing in the right column: back to C"},
+    {"BP", ListMode::Normal, 16, K::Column, 0, 2, "left onto a free slot searches towards A"},
+    {"ABCDE", ListMode::Normal, 2, K::PageDown, 11, 5, "page down onto a free M lands on E"},
+    {"BC", ListMode::Normal, 3, K::Other, -2, 2, "home onto a free A turns back at A"},
+    {"AB", ListMode::Normal, 1, K::Other, 25, 2, "end onto a free Z turns back at Z"},
+    {"AM", ListMode::Normal, 5, K::Other, 0, 13, "distance 0 on a free slot searches downwards"},
+    {"AD", ListMode::Normal, 1, K::Other, 2, 4, "a free target searches on downwards"},
+    {"AD", ListMode::Normal, 4, K::Other, -2, 1, "a free target searches on upwards"},
+    {"", ListMode::Editing, 1, K::Down, 0, 2, "editing stops on free slots"},
+    {"", ListMode::Editing, 13, K::Down, 0, 1, "editing wraps within the column"},
+    {"A", ListMode::Editing, 1, K::Column, 0, 14, "editing: the other column even when free"},
+    {"", ListMode::Restoring, 5, K::Other, 0, 5, "restoring stops on the target"},
+};
+
 class MainScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,11 +74,7 @@ class MainScreenTest : public ::testing::Test {
     s.connection = 7;
     s.colours = Scheme;
   }
-  // Slots in use, named by their letters; each gets a description of its own.
-  void use(const std::string& letters) {
-    for (auto& m : s.slots) m = MenuItem{};
-    for (char c : letters) s.slot(c - 64) = {std::string("Item ") + c, "", "true"};
-  }
+  void use(const std::string& letters) { s.slots = slotsUsing(letters); }
   void expectColours(int row, int col, int width, int fg, int bg, const std::string& what) {
     for (int c = col; c < col + width; ++c) {
       EXPECT_EQ(t.cell(row, c).fg, fg) << what << " at " << row << "," << c;
@@ -161,42 +202,9 @@ TEST_F(MainScreenTest, AHandEditedOverlongDescriptionStaysInItsColumn) {
   EXPECT_EQ(t.row(7, 1, 8), "  [B]   ");
 }
 
-// The highlight rules, case by case: slots in use, list mode, start, kind and distance.
+// The bar lands where the rules say and is drawn there, once.
 TEST_F(MainScreenTest, MoveHighlightFollowsTheRules) {
-  using K = HighlightKind;
-  struct Case {
-    std::string used;
-    ListMode mode;
-    int start;
-    K kind;
-    int moveBy;
-    int expected;
-    const char* what;
-  } cases[] = {
-      {"ABC", ListMode::Normal, 1, K::Up, 0, 3, "up from A wraps to the column's last used"},
-      {"ABC", ListMode::Normal, 3, K::Down, 0, 1, "down from the last used wraps to A"},
-      {"ACE", ListMode::Normal, 5, K::Up, 0, 3, "up skips a free slot"},
-      {"NZ", ListMode::Normal, 14, K::Up, 0, 26, "up from N wraps to Z"},
-      {"NX", ListMode::Normal, 14, K::Up, 0, 24, "up from N, Z free, searches upwards"},
-      {"NZ", ListMode::Normal, 26, K::Down, 0, 14, "down from Z wraps to N"},
-      {"NOZ", ListMode::Normal, 15, K::Down, 0, 26, "down skips free slots within the column"},
-      {"Z", ListMode::Normal, 26, K::Down, 0, 26, "a wrapped search goes on in single steps over the list"},
-      {"ABCR", ListMode::Normal, 3, K::Column, 0, 18, "right onto a free slot searches towards Z"},
-      {"ABCN", ListMode::Normal, 3, K::Column, 0, 14, "nothing after P: back upwards from Z"},
-      {"ABC", ListMode::Normal, 3, K::Column, 0, 3, "nothing in the right column: back to C"},
-      {"BP", ListMode::Normal, 16, K::Column, 0, 2, "left onto a free slot searches towards A"},
-      {"ABCDE", ListMode::Normal, 2, K::PageDown, 11, 5, "page down onto a free M lands on E"},
-      {"BC", ListMode::Normal, 3, K::Other, -2, 2, "home onto a free A turns back at A"},
-      {"AB", ListMode::Normal, 1, K::Other, 25, 2, "end onto a free Z turns back at Z"},
-      {"AM", ListMode::Normal, 5, K::Other, 0, 13, "distance 0 on a free slot searches downwards"},
-      {"AD", ListMode::Normal, 1, K::Other, 2, 4, "a free target searches on downwards"},
-      {"AD", ListMode::Normal, 4, K::Other, -2, 1, "a free target searches on upwards"},
-      {"", ListMode::Editing, 1, K::Down, 0, 2, "editing stops on free slots"},
-      {"", ListMode::Editing, 13, K::Down, 0, 1, "editing wraps within the column"},
-      {"A", ListMode::Editing, 1, K::Column, 0, 14, "editing: the other column even when free"},
-      {"", ListMode::Restoring, 5, K::Other, 0, 5, "restoring stops on the target"},
-  };
-  for (const Case& c : cases) {
+  for (const HighlightCase& c : HighlightCases) {
     SCOPED_TRACE(c.what);
     s = MenuSession{};
     SetUp();
@@ -216,6 +224,75 @@ TEST_F(MainScreenTest, MoveHighlightFollowsTheRules) {
     const int width = static_cast<int>(s.barText.size()) + 2;
     expectColours(slotRow(h), barColumn(h), width, SelText, SelBack, "bar");
     EXPECT_EQ(barCells(), width) << "exactly one bar";
+  }
+}
+
+// The same rules without a screen: where the bar goes and what it is to show there.
+TEST(NextHighlight, FollowsTheRules) {
+  for (const HighlightCase& c : HighlightCases) {
+    SCOPED_TRACE(c.what);
+    const std::array<MenuItem, 26> slots = slotsUsing(c.used);
+    const HighlightMove m = nextHighlight(slots, c.start, c.kind, c.moveBy, c.mode);
+    EXPECT_EQ(m.highlight, c.expected);
+    const BarText bar = !slots[m.highlight - 1].isFree() ? BarText::Description
+                        : c.mode == ListMode::Editing    ? BarText::Blank
+                                                         : BarText::Kept;
+    EXPECT_EQ(m.bar, bar);
+  }
+}
+
+// Every move the keys make, from every slot, over menus with a single item anywhere and a few
+// scattered ones: in normal mode the bar always lands on an item, and the search ends stepping by
+// one, the step the record keeps.
+TEST(NextHighlight, InNormalModeAlwaysLandsOnAnItem) {
+  std::vector<std::string> menus{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "AZ", "MN", "GT", "BDFHJLNPRTVXZ"};
+  for (char c = 'A'; c <= 'Z'; ++c) menus.emplace_back(1, c);
+  for (const std::string& used : menus) {
+    const std::array<MenuItem, 26> slots = slotsUsing(used);
+    for (int from = 1; from <= 26; ++from) {
+      const int columnFirst = from <= 13 ? 1 : 14;
+      const std::pair<K, int> moves[] = {
+          {K::Up, 0},          {K::Down, 0},           {K::Column, 0},
+          {K::Other, 0},       {K::Other, 1 - from},   {K::Other, 26 - from},
+          {K::Other, columnFirst - from}, {K::PageDown, columnFirst + 12 - from},
+      };
+      for (auto [kind, moveBy] : moves) {
+        const HighlightMove m = nextHighlight(slots, from, kind, moveBy, ListMode::Normal);
+        ASSERT_GE(m.highlight, 1) << used << " from " << from;
+        ASSERT_LE(m.highlight, 26) << used << " from " << from;
+        EXPECT_FALSE(slots[m.highlight - 1].isFree()) << used << " from " << from << " kind " << int(kind);
+        EXPECT_EQ(m.bar, BarText::Description);
+        EXPECT_EQ(std::abs(m.moveBy), 1) << used << " from " << from;
+      }
+    }
+  }
+}
+
+// With every slot in use the keys move the bar plainly: one up or down, wrapping within the
+// column, and straight across to the other column.
+TEST(NextHighlight, OnAFullMenuTheKeysMoveOneSlot) {
+  const std::array<MenuItem, 26> slots = slotsUsing("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  for (int from = 1; from <= 26; ++from) {
+    const int first = from <= 13 ? 1 : 14, last = first + 12;
+    SCOPED_TRACE(from);
+    EXPECT_EQ(nextHighlight(slots, from, K::Up, 0, ListMode::Normal).highlight, from == first ? last : from - 1);
+    EXPECT_EQ(nextHighlight(slots, from, K::Down, 0, ListMode::Normal).highlight, from == last ? first : from + 1);
+    EXPECT_EQ(nextHighlight(slots, from, K::Column, 0, ListMode::Normal).highlight, from <= 13 ? from + 13 : from - 13);
+    EXPECT_EQ(nextHighlight(slots, from, K::PageDown, last - from, ListMode::Normal).highlight, last);
+  }
+}
+
+TEST(NextHighlight, AnEmptyMenuHidesTheBarOnlyInNormalMode) {
+  const std::array<MenuItem, 26> slots{};
+  for (K kind : {K::Other, K::Up, K::Down, K::Column, K::PageDown}) {
+    for (int from : {1, 9, 13, 14, 26}) {
+      SCOPED_TRACE(from);
+      const HighlightMove normal = nextHighlight(slots, from, kind, 0, ListMode::Normal);
+      EXPECT_EQ(normal.highlight, 1);
+      EXPECT_EQ(normal.bar, BarText::Hidden);
+      EXPECT_EQ(nextHighlight(slots, from, kind, 0, ListMode::Editing).bar, BarText::Blank);
+      EXPECT_EQ(nextHighlight(slots, from, kind, 0, ListMode::Restoring).bar, BarText::Kept);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "shell/function_keys.h"
 #include "menu/menu_choice.h"
 #include "menu/main_screen.h"
+#include "menu/slot_layout.h"
 #include "users/password.h"
 #include "users/user_registry.h"
 
@@ -27,7 +28,6 @@ const std::string CommandLineLabel = "Command Line:";
 const std::string SeparatorHint = "Seperate multiple Dos commands with the [~] character.";
 const std::string SubMenuHint = "Enter [SUB-MENU] as the command line to create a sub-menu.";
 
-constexpr int DescriptionWidth = 30;
 constexpr int FormFieldColumn = 25;
 constexpr int FormFieldWidth = 40;
 constexpr int DirectoryRow = 8;
@@ -35,10 +35,6 @@ constexpr int CommandLineRow = 9;
 
 // A path of three letters is as deep as an extension goes: its slots have no sub-menu files.
 bool isThirdLevel(const MenuSession& s) { return !s.onMainMenu() && s.path.size() >= 3; }
-
-// Where slot i's description stands in the menu list.
-int descriptionRow(int i) { return 5 + i - 13 * ((i - 1) / 13); }
-int descriptionColumn(int i) { return 9 + 40 * ((i - 1) / 13); }
 
 std::string extensionOf(const std::string& name) {
   auto dot = name.rfind('.');
@@ -85,7 +81,7 @@ void editDescription(Console& con, MenuSession& s, int i) {
   if (hint.size() < question) hint.resize(question, ' ');
   con.writeAt(24, 2, hint);
 
-  const int row = descriptionRow(i), col = descriptionColumn(i);
+  const int row = slotRow(i), col = descriptionColumn(i);
   con.setColours(0, 7);
   con.writeAt(row, col, std::string(DescriptionWidth, ' '));
   con.setColours(7, 0);

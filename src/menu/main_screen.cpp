@@ -4,7 +4,7 @@
 #include <string>
 
 #include "menu/box_frame.h"
-
+#include "menu/slot_layout.h"
 
 namespace corridor {
 
@@ -14,7 +14,7 @@ const std::string SlotBrackets = "  [ ]   ";
 const std::string ExitLabel = "  Exit        ";
 const std::string PreviousLabel = "Previous      ";
 constexpr int StatusWidth = 39;
-constexpr int DescriptionWidth = 30;
+constexpr CellBox StatusBox{2, 1, 4, 80}, KeyBarBox{20, 1, 23, 80};
 
 struct KeyLabel {
   int row, col;
@@ -27,9 +27,8 @@ const KeyLabel FunctionKeyBar[] = {
     {21, 67, "[F10]        "},     {22, 67, "Logout       "},
 };
 
-using namespace frame;
-
-std::string frameRow(char left, char right) { return left + std::string(78, DoubleHorizontal) + right; }
+// The slots where the bar wraps or turns: the ends of the two columns.
+constexpr int SlotA = 1, SlotM = 13, SlotN = 14, SlotZ = 26;
 
 std::string blanks(int n) { return std::string(std::max(n, 0), ' '); }
 
@@ -37,26 +36,17 @@ std::string blanks(int n) { return std::string(std::max(n, 0), ' '); }
 // so that it cannot spill into the other column or the next row.
 std::string shownDescription(const MenuSession& s, int i) { return s.slot(i).description.substr(0, DescriptionWidth); }
 
-int slotRow(int i) { return 5 + i - 13 * ((i - 1) / 13); }
-int barColumn(int i) { return 8 + 40 * ((i - 1) / 13); }
-
-bool allSlotsFree(const MenuSession& s) {
-  return std::all_of(s.slots.begin(), s.slots.end(), [](const MenuItem& m) { return m.isFree(); });
+bool allSlotsFree(const std::array<MenuItem, 26>& slots) {
+  return std::all_of(slots.begin(), slots.end(), [](const MenuItem& m) { return m.isFree(); });
 }
 
+// The insides of both boxes are written over in the text colours by the status line and the
+// function-key bar.
 void drawFrames(Console& con, const ColourScheme& c) {
   con.setColours(c.borders(), c.background());
-  con.writeAt(2, 1, frameRow(DoubleTopLeft, DoubleTopRight));
-  con.writeAt(3, 1, std::string(1, DoubleVertical));
-  con.writeAt(3, 80, std::string(1, DoubleVertical));
-  con.writeAt(4, 1, frameRow(DoubleBottomLeft, DoubleBottomRight));
+  drawDoubleBox(con, StatusBox);
   for (int row : {5, 19, 24, 25}) con.writeAt(row, 1, blanks(80));
-  con.writeAt(20, 1, frameRow(DoubleTopLeft, DoubleTopRight));
-  for (int row : {21, 22}) {
-    con.writeAt(row, 1, std::string(1, DoubleVertical));
-    con.writeAt(row, 80, std::string(1, DoubleVertical));
-  }
-  con.writeAt(23, 1, frameRow(DoubleBottomLeft, DoubleBottomRight));
+  drawDoubleBox(con, KeyBarBox);
 }
 
 // " SERVER/OWNER, connection N" in the 39 cells of the status box. Together the names are meant
@@ -75,25 +65,19 @@ std::string shownDate(Console& con) {
 
 void drawSlots(Console& con, const MenuSession& s) {
   const ColourScheme& c = s.colours;
-  for (int i = 1; i <= 13; ++i) {
-    std::string left = shownDescription(s, i), right = shownDescription(s, i + 13);
+  const int descriptionCells = SlotColumnWidth - static_cast<int>(SlotBrackets.size());
+  for (int i = 1; i <= SlotCount; ++i) {
+    const std::string text = shownDescription(s, i);
     con.setColours(c.text(), c.background());
-    con.writeAt(5 + i, 1, SlotBrackets);
+    con.writeAt(slotRow(i), slotColumn(i), SlotBrackets);
     con.setColours(c.items(), c.background());
-    con.writeText(left + blanks(34 - static_cast<int>(left.size())));
-    con.setColours(c.text(), c.background());
-    con.writeAt(5 + i, 41, SlotBrackets);
-    con.setColours(c.items(), c.background());
-    con.writeText(right + blanks(32 - static_cast<int>(right.size())));
+    con.writeText(text + blanks(descriptionCells - static_cast<int>(text.size())));
   }
-  for (int i = 1; i <= 13; ++i) {
-    con.writeAt(5 + i, 4, std::string(1, slotLetter(i)));
-    con.writeAt(5 + i, 44, std::string(1, slotLetter(i + 13)));
-  }
+  // The letters in the item colours, between brackets in the text colours.
+  for (int i = 1; i <= SlotCount; ++i) con.writeAt(slotRow(i), letterColumn(i), std::string(1, slotLetter(i)));
 }
 
-
-
+void drawBar(Console& con, int i, const std::string& text) { con.writeAt(slotRow(i), barColumn(i), " " + text + " "); }
 
 }  // namespace
 
@@ -117,66 +101,59 @@ void drawMainScreen(Console& con, MenuSession& s) {
   moveHighlight(con, s, HighlightKind::Other);
 }
 
-void moveHighlight(Console& con, MenuSession& s, HighlightKind kind) {
-  int& h = s.highlight;
-  int& d = s.moveBy;
-  const ColourScheme& c = s.colours;
+HighlightMove nextHighlight(const std::array<MenuItem, 26>& slots, int from, HighlightKind kind, int moveBy,
+                            ListMode mode) {
   using K = HighlightKind;
+  int h = from;
+  int d = moveBy;
 
+  // Up and Down wrap within the column; up from A goes to M and searches upwards from there.
   if (kind == K::Up) {
     d = -1;
-    if (h == 1) {
+    if (h == SlotA) {
       d = 12;
       kind = K::PageDown;
     }
-    if (h == 14) d = 12;
+    if (h == SlotN) d = 12;
   }
   if (kind == K::Down) {
     d = 1;
-    if (h == 13 || h == 26) d = -12;
+    if (h == SlotM || h == SlotZ) d = -12;
   }
-  if (kind == K::Column) d = h < 14 ? 13 : -13;
+  if (kind == K::Column) d = h < SlotN ? 13 : -13;
 
-  if (h >= 1 && h <= 26) {
-    con.setColours(c.items(), c.background());
-    con.writeAt(slotRow(h), barColumn(h), " " + s.barText + " ");
-  }
-
-  const bool empty = allSlotsFree(s);
+  if (allSlotsFree(slots) && mode == ListMode::Normal) return {SlotA, d, BarText::Hidden};
   for (;;) {
-    if (empty && s.listMode == ListMode::Normal) {
-      h = 1;
-      return;
-    }
     if (kind == K::Other) {
-      if (h < 1) {
-        h = 1;
+      if (h < SlotA) {
+        h = SlotA;
         d = 1;
       }
-      if (h > 26) {
-        h = 26;
+      if (h > SlotZ) {
+        h = SlotZ;
         d = -1;
       }
-      if (h == 1 && d == -1) d = 1;
-      if (h == 26 && d == 1) d = -1;
+      if (h == SlotA && d == -1) d = 1;
+      if (h == SlotZ && d == 1) d = -1;
     } else {
-      if ((h == 13 || h == 26) && d == 1) d = -12;
-      if ((h == 1 || h == 14) && d == -1) d = 12;
+      if ((h == SlotM || h == SlotZ) && d == 1) d = -12;
+      if ((h == SlotA || h == SlotN) && d == -1) d = 12;
     }
     h += d;
     if (kind == K::PageDown) {
       d = -1;
       kind = K::Other;
     }
-    if (h < 1) {
-      h = 1;
+    if (h < SlotA) {
+      h = SlotA;
       kind = K::Other;
     }
-    // Callers keep h + moveBy within the list; this only guards the slot look-up below.
-    if (h > 26) {
-      h = 26;
+    // Callers keep from + moveBy within the list; this only guards the slot look-up below.
+    if (h > SlotZ) {
+      h = SlotZ;
       kind = K::Other;
     }
+    // After the first jump the search goes on in single steps.
     if (d > 1) {
       d = 1;
       kind = K::Other;
@@ -187,21 +164,31 @@ void moveHighlight(Console& con, MenuSession& s, HighlightKind kind) {
     }
     if (d == 0) d = 1;
 
-    if (!s.slot(h).isFree()) {
-      s.barText = shownDescription(s, h);
-      break;
-    }
-    if (s.listMode == ListMode::Normal) continue;
+    if (!slots[h - 1].isFree()) return {h, d, BarText::Description};
+    if (mode == ListMode::Normal) continue;
     // Editing shows a bar of full width over a free slot; restoring keeps the (empty) bar text.
-    if (s.listMode == ListMode::Editing) s.barText = blanks(31);
-    break;
+    return {h, d, mode == ListMode::Editing ? BarText::Blank : BarText::Kept};
   }
-
-  con.setColours(c.selectedText(), c.selectedBackground());
-  con.writeAt(slotRow(h), barColumn(h), " " + s.barText + " ");
-  con.setColours(c.text(), c.background());
-  con.writeLine(blanks(31 - static_cast<int>(s.barText.size())));
 }
 
+void moveHighlight(Console& con, MenuSession& s, HighlightKind kind) {
+  const ColourScheme& c = s.colours;
+  const HighlightMove move = nextHighlight(s.slots, s.highlight, kind, s.moveBy, s.listMode);
+
+  if (s.highlight >= SlotA && s.highlight <= SlotZ) {
+    con.setColours(c.items(), c.background());
+    drawBar(con, s.highlight, s.barText);
+  }
+  s.highlight = move.highlight;
+  s.moveBy = move.moveBy;
+  if (move.bar == BarText::Hidden) return;
+  if (move.bar == BarText::Description) s.barText = shownDescription(s, s.highlight);
+  if (move.bar == BarText::Blank) s.barText = blanks(BarTextWidth);
+
+  con.setColours(c.selectedText(), c.selectedBackground());
+  drawBar(con, s.highlight, s.barText);
+  con.setColours(c.text(), c.background());
+  con.writeLine(blanks(BarTextWidth - static_cast<int>(s.barText.size())));
+}
 
 }  // namespace corridor

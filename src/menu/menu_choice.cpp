@@ -2,6 +2,7 @@
 #include "menu/menu_choice.h"
 
 #include "menu/main_screen.h"
+#include "menu/slot_layout.h"
 
 namespace corridor {
 
@@ -29,8 +30,6 @@ KeyValue readMenuChoice(Console& con, MenuSession& s) {
 
 bool moveByKey(Console& con, MenuSession& s, const KeyValue& key) {
   const int h = s.highlight;
-  const int columnFirst = 13 * ((h - 1) / 13) + 1;
-  const int columnLast = columnFirst + 12;
   if (key == keys::Up) {
     moveHighlight(con, s, HighlightKind::Up);
   } else if (key == keys::Down) {
@@ -41,13 +40,13 @@ bool moveByKey(Console& con, MenuSession& s, const KeyValue& key) {
     s.moveBy = 1 - h;
     moveHighlight(con, s, HighlightKind::Other);
   } else if (key == keys::End) {
-    s.moveBy = 26 - h;
+    s.moveBy = SlotCount - h;
     moveHighlight(con, s, HighlightKind::Other);
   } else if (key == keys::PageUp) {
-    s.moveBy = columnFirst - h;
+    s.moveBy = firstSlotOfColumn(h) - h;
     moveHighlight(con, s, HighlightKind::Other);
   } else if (key == keys::PageDown) {
-    s.moveBy = columnLast - h;
+    s.moveBy = lastSlotOfColumn(h) - h;
     moveHighlight(con, s, HighlightKind::PageDown);
   } else {
     return false;
