@@ -52,19 +52,19 @@ constexpr int HourHand = 11, MinuteHand = 5, SecondHand = 1;
 
 TEST(AnalogueClock, HandAnglesMoveInQuarters) {
   struct Case {
-    const char* time;
+    TimeOfDay time;
     int hourAngle, minuteAngle;
   } cases[] = {
-      {"10:44:59", 45, 91},   // 10.5 hours, 44.75 minutes
-      {"10:45:00", 37, 90},   // the hour hand moves on to 10.75
-      {"00:14:59", 360, 271}, // still hour 0, straight up
-      {"23:59:59", -353, 1},  // 23.75 hours: rounded down, not towards zero
-      {"12:00:00", 0, 360},
+      {{10, 44, 59}, 45, 91},   // 10.5 hours, 44.75 minutes
+      {{10, 45, 0}, 37, 90},    // the hour hand moves on to 10.75
+      {{0, 14, 59}, 360, 271},  // still hour 0, straight up
+      {{23, 59, 59}, -353, 1},  // 23.75 hours: rounded down, not towards zero
+      {{12, 0, 0}, 0, 360},
   };
   for (const Case& c : cases) {
     const ClockTime t = clockTimeOf(c.time);
-    EXPECT_EQ(hourHandAngle(t.hours), c.hourAngle) << c.time;
-    EXPECT_EQ(minuteHandAngle(t.minutes), c.minuteAngle) << c.time;
+    EXPECT_EQ(hourHandAngle(t.hours), c.hourAngle) << dosTimeText(c.time);
+    EXPECT_EQ(minuteHandAngle(t.minutes), c.minuteAngle) << dosTimeText(c.time);
   }
 }
 
@@ -91,7 +91,7 @@ TEST(AnalogueClock, HandsShowTheTimeFromTheFirstSecond) {
       return KeyValue("q");
     });
     EXPECT_EQ(testing::runFlow([&] { runAnalogueClock(rig.con); }), Outcome::Returned);
-    EXPECT_EQ(seen, std::string({c.hour, c.minute, c.second})) << rig.con.timeOfDay();
+    EXPECT_EQ(seen, std::string({c.hour, c.minute, c.second})) << dosTimeText(rig.con.timeOfDay());
     EXPECT_EQ(LastKey, "q");
   }
 }
@@ -121,9 +121,9 @@ TEST(AnalogueClock, ArrowKeysSetTheClockAndTheHandsFollowAtOnce) {
   rig.probeOnly([&](int) {
     // Each key starts a new second at once, so its hands are up by the next poll.
     const Centre centre = faceCentre(rig.g());
-    seen.push_back(rig.con.timeOfDay() + " " + pointing(rig.g(), centre, HourHand) +
+    seen.push_back(dosTimeText(rig.con.timeOfDay()) + " " + pointing(rig.g(), centre, HourHand) +
                    pointing(rig.g(), centre, MinuteHand));
-    EXPECT_EQ(rig.con.todaysDate(), "03-05-1994");
+    EXPECT_EQ(rig.con.today(), (Clock::Date{1994, 3, 5}));
     if (++step == std::size(steps)) return KeyValue("q");
     return steps[step].key;
   });
@@ -147,7 +147,7 @@ TEST(AnalogueClock, ChimesOnceOnTheHourAndTheHalfHour) {
     SaverRig rig;
     rig.clock.now = c.from;
     rig.con.enterGraphics();
-    rig.probeOnly([&](int) { return KeyValue(rig.con.timeOfDay() == c.until ? "q" : ""); });
+    rig.probeOnly([&](int) { return KeyValue(dosTimeText(rig.con.timeOfDay()) == c.until ? "q" : ""); });
     rig.term.maxPolls = 1000;
     EXPECT_EQ(testing::runFlow([&] { runAnalogueClock(rig.con); }), Outcome::Returned);
     rig.music.drain();
@@ -222,7 +222,7 @@ FirstPicture firstPicture(double time, int angleBefore) {
 }
 
 TEST(AnalogueClock, DateWindowShowsTheDayMonthAndYearUpright) {
-  EXPECT_EQ(faceDate("03-05-1994"), "05-03-94");
+  EXPECT_EQ(faceDate({1994, 3, 5}), "05-03-94");
   // All hands up, clear of the date window.
   const double time = at(0, 1, 2.5);
   const FirstPicture upright = firstPicture(time, 0);

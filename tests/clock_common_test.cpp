@@ -23,30 +23,30 @@ const std::string HotKeyLine = " Hot Keys:  A  C  I  M  O  S  T  X  0  4  -  ,  
 
 TEST(ClockCommon, TimeMovesInQuartersAndChimesOnTheHourAndHalfHour) {
   struct Case {
-    const char* time;
+    TimeOfDay time;
     int seconds;
     double minutes, hours;
     const char* chime;
   } cases[] = {
-      {"10:44:59", 59, 44.75, 10.5, ""},
-      {"10:45:00", 0, 45, 10.75, ""},
-      {"10:45:14", 14, 45, 10.75, ""},
-      {"00:14:59", 59, 14.75, 0, ""},
-      {"23:59:59", 59, 59.75, 23.75, ""},
-      {"12:00:00", 0, 0, 12, "mbl2bgaddabg"},
-      {"00:00:00", 0, 0, 0, "mbl2bgaddabg"},
-      {"12:30:00", 0, 30, 12.5, "B"},
-      {"12:00:15", 15, 0.25, 12, ""},
-      {"12:00:01", 1, 0, 12, ""},
-      {"12:30:14", 14, 30, 12.5, ""},
-      {"12:15:00", 0, 15, 12.25, ""},
+      {{10, 44, 59}, 59, 44.75, 10.5, ""},
+      {{10, 45, 0}, 0, 45, 10.75, ""},
+      {{10, 45, 14}, 14, 45, 10.75, ""},
+      {{0, 14, 59}, 59, 14.75, 0, ""},
+      {{23, 59, 59}, 59, 59.75, 23.75, ""},
+      {{12, 0, 0}, 0, 0, 12, "mbl2bgaddabg"},
+      {{0, 0, 0}, 0, 0, 0, "mbl2bgaddabg"},
+      {{12, 30, 0}, 0, 30, 12.5, "B"},
+      {{12, 0, 15}, 15, 0.25, 12, ""},
+      {{12, 0, 1}, 1, 0, 12, ""},
+      {{12, 30, 14}, 14, 30, 12.5, ""},
+      {{12, 15, 0}, 0, 15, 12.25, ""},
   };
   for (const Case& c : cases) {
     const ClockTime t = clockTimeOf(c.time);
-    EXPECT_EQ(t.seconds, c.seconds) << c.time;
-    EXPECT_EQ(t.minutes, c.minutes) << c.time;
-    EXPECT_EQ(t.hours, c.hours) << c.time;
-    EXPECT_EQ(std::string(clockChimeAt(t)), c.chime) << c.time;
+    EXPECT_EQ(t.seconds, c.seconds) << dosTimeText(c.time);
+    EXPECT_EQ(t.minutes, c.minutes) << dosTimeText(c.time);
+    EXPECT_EQ(t.hours, c.hours) << dosTimeText(c.time);
+    EXPECT_EQ(std::string(clockChimeAt(c.time)), c.chime) << dosTimeText(c.time);
   }
 }
 
@@ -97,14 +97,14 @@ TEST(ClockCommon, SettingTheClockKeepsTheSecondsAndTheDate) {
     rig.clock.date = {1994, 3, 5};
     rig.clock.now = c.from;
     EXPECT_TRUE(setClockByKey(rig.con, c.key));
-    EXPECT_EQ(rig.con.timeOfDay(), c.time);
-    EXPECT_EQ(rig.con.todaysDate(), "03-05-1994");
+    EXPECT_EQ(dosTimeText(rig.con.timeOfDay()), c.time);
+    EXPECT_EQ(rig.con.today(), (Clock::Date{1994, 3, 5}));
     EXPECT_EQ(rig.clock.now - std::floor(rig.clock.now), c.from - std::floor(c.from)) << "the second runs on";
   }
   SaverRig rig;
   rig.clock.now = 3600;
   EXPECT_FALSE(setClockByKey(rig.con, "q"));
-  EXPECT_EQ(rig.con.timeOfDay(), "01:00:00");
+  EXPECT_EQ(dosTimeText(rig.con.timeOfDay()), "01:00:00");
 }
 
 // The rows as glyphs, the way a person reads them on the graphics screen.

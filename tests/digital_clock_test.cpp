@@ -77,7 +77,7 @@ void expectSeconds(double start, const std::vector<Shown>& script) {
   std::string previous, checked;
   std::size_t next = 0;
   rig.probeOnly([&](int) {
-    const std::string now = rig.con.timeOfDay();
+    const std::string now = dosTimeText(rig.con.timeOfDay());
     const bool settled = now == previous && now != checked;
     previous = now;
     if (!settled) return keys::None;

@@ -131,6 +131,9 @@ TEST_F(MainLoopTest, ChimesSoundOnceOnTheHourAndTheHalfHour) {
     std::lock_guard<std::mutex> lock(u.sink.mutex);
     const auto& n = u.sink.notes;
     ASSERT_EQ(n.size(), c.notes);
+    if (c.notes > 0) {
+      EXPECT_TRUE(u.music.settings().background) << "the menu never waits for a chime";
+    }
     if (c.notes == 8) {
       // b g a d d a b g, in half notes
       EXPECT_EQ(n[0].frequency, n[6].frequency);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "console/command_runner.h"
 #include "console/music_player.h"
@@ -160,19 +159,9 @@ void Console::waitForTick() {
   terminal_.waitForKey(toNext + 0.002);
 }
 
-std::string Console::timeOfDay() {
-  long s = static_cast<long>(std::floor(secondsSinceMidnight())) % 86400;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
-  return buf;
-}
+TimeOfDay Console::timeOfDay() { return timeOfDayAt(secondsSinceMidnight()); }
 
-std::string Console::todaysDate() {
-  Clock::Date d = clock_.today();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
-  return buf;
-}
+Clock::Date Console::today() { return clock_.today(); }
 
 double Console::secondsSinceMidnight() { return clock_.secondsSinceMidnight(); }
 
@@ -183,7 +172,7 @@ double Console::secondsSince(double reading) {
   return d < 0 ? 0 : d;
 }
 
-void Console::setTimeOfDay(int hours, int minutes, int seconds) { clock_.setTimeOfDay(hours, minutes, seconds); }
+void Console::setTimeOfDay(const TimeOfDay& t) { clock_.setTimeOfDay(t.hours, t.minutes, t.seconds); }
 
 void Console::playMusic(std::string_view commands) { music_.play(commands); }
 void Console::beep() { music_.beep(); }

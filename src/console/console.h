@@ -64,12 +64,13 @@ class Console {
   void waitForTick();
 
   // Clock.
-  std::string timeOfDay();   // "hh:mm:ss"
-  std::string todaysDate();  // "mm-dd-yyyy"
+  TimeOfDay timeOfDay();
+  Clock::Date today();
   double secondsSinceMidnight();
   // Seconds since a reading of secondsSinceMidnight, across midnight too.
   double secondsSince(double reading);
-  void setTimeOfDay(int hours, int minutes, int seconds);
+  // Moves the program's clock only; the date stays.
+  void setTimeOfDay(const TimeOfDay& t);
 
   // Sound.
   void playMusic(std::string_view commands);

@@ -2,6 +2,7 @@
 // to ncursesw; tests use a scripted one with keys that arrive at given times.
 #pragma once
 
+#include "console/clock_reading.h"
 #include "console/graphics_screen.h"
 #include "console/key_values.h"
 #include "console/text_screen.h"
@@ -37,9 +38,7 @@ class Clock {
   virtual ~Clock() = default;
   virtual double secondsSinceMidnight() = 0;  // 0 <= s < 86400, with a fraction
   // Calendar date of the same moment.
-  struct Date {
-    int year, month, day;
-  };
+  using Date = CalendarDate;
   virtual Date today() = 0;
   virtual void setTimeOfDay(int hours, int minutes, int seconds) = 0;
 };

@@ -57,11 +57,7 @@ std::string statusText(const MenuSession& s) {
   return text;
 }
 
-// The console gives mm-dd-yyyy; the screen shows dd/mm/yyyy.
-std::string shownDate(Console& con) {
-  std::string d = con.todaysDate();
-  return d.substr(3, 2) + "/" + d.substr(0, 2) + "/" + d.substr(6, 4) + " ";
-}
+std::string shownDate(Console& con) { return dosDateText(con.today()) + " "; }
 
 void drawSlots(Console& con, const MenuSession& s) {
   const ColourScheme& c = s.colours;

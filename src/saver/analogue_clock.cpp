@@ -1,6 +1,7 @@
 #include "saver/analogue_clock.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "console/random.h"
 #include "saver/clock_common.h"
@@ -91,7 +92,7 @@ void drawFace(Console& con, const AnalogueClockGlide& at) {
   g.fillBox(cx - 35, cy + 22, cx + 35, cy + 36, Shadow);
   runDrawing(g, "c" + numberText(DateInk));
   g.movePenTo(cx - 31, cy + 25);
-  for (char c : faceDate(con.todaysDate())) runDrawing(g, faceDateGlyph(c));
+  for (char c : faceDate(con.today())) runDrawing(g, faceDateGlyph(c));
 
   // Each mark is drawn 65 pixels out along its hour and the pen comes back to the centre.
   for (const auto& [offset, colour] : {std::pair{2, Shadow}, std::pair{0, HourMark}}) {
@@ -122,14 +123,10 @@ void stepAnalogueClock(AnalogueClockGlide& glide, int bottom) {
 int hourHandAngle(double hours) { return static_cast<int>(std::floor(360 - 30 * hours)); }
 int minuteHandAngle(double minutes) { return static_cast<int>(std::floor(360 - 6 * minutes)); }
 
-std::string faceDate(std::string_view consoleDate) {
-  std::string d;
-  d += consoleDate.substr(3, 2);
-  d += '-';
-  d += consoleDate.substr(0, 2);
-  d += '-';
-  d += consoleDate.substr(8, 2);
-  return d;
+std::string faceDate(const Clock::Date& d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", d.day % 100, d.month % 100, d.year % 100);
+  return buf;
 }
 
 std::string_view faceDateGlyph(char c) {
@@ -155,9 +152,9 @@ void runAnalogueClock(Console& con) {
   bool firstPass = true, minuteDue = false;
   double hourShown = 0, minuteShown = 0;
   for (;;) {
-    const std::string t = con.timeOfDay();
+    const TimeOfDay t = con.timeOfDay();
     const ClockTime now = clockTimeOf(t);
-    playClockChime(con, now);
+    playClockChime(con, t);
 
     if (firstPass || now.hours != hourShown) {
       glideWith(g, at, RebuildBottom, face);
@@ -178,7 +175,7 @@ void runAnalogueClock(Console& con) {
     glideWith(g, at, GlideBottom, withMinute);
     // A bar two pixels wide from behind the centre to near the rim, with a line down its middle.
     g.movePenTo(at.cx, at.cy);
-    const int seconds = clockTimeOf(con.timeOfDay()).seconds;
+    const int seconds = con.timeOfDay().seconds;
     runDrawing(g, "c" + numberText(SecondHandColour) + turn(360 - 6 * seconds) + "bd7l1u72r2d72l1nu72");
     withSecond = captureBox(g, at);
     drawAndAdvance(con, tickers);

@@ -31,8 +31,8 @@ constexpr int RebuildBottom = 245;
 int hourHandAngle(double hours);
 int minuteHandAngle(double minutes);
 
-// The date as the face shows it, "dd-mm-yy", from the console's "mm-dd-yyyy".
-std::string faceDate(std::string_view consoleDate);
+// The date as the face shows it, "dd-mm-yy".
+std::string faceDate(const Clock::Date& d);
 // The drawing string of a character of the face date, from the top-left corner of its cell to
 // that of the next; empty for a character the face has no glyph for.
 std::string_view faceDateGlyph(char c);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "saver/clock_chimes.h"
 
 namespace corridor {
 
@@ -11,22 +12,9 @@ constexpr std::string_view ProductLine = "Quillmark Dreamscreens 1.0 ";
 constexpr std::string_view HotKeyLine = " Hot Keys:  A  C  I  M  O  S  T  X  0  4  -  ,  .  /  *  #  [  ";
 static_assert(ProductLine.size() == 27 && HotKeyLine.size() == 63);
 
-// The long chime on the hour switches the player to background, and the half-hour note then plays
-// in whatever mode and length the hour left in force.
-constexpr std::string_view HourChime = "mbl2bgaddabg";
-constexpr std::string_view HalfHourChime = "B";
-
-int twoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
-
-struct TimeOfDay {
-  int hours, minutes, seconds;
-};
-TimeOfDay partsOf(std::string_view t) { return {twoDigits(t, 0), twoDigits(t, 3), twoDigits(t, 6)}; }
-
 }  // namespace
 
-ClockTime clockTimeOf(std::string_view timeOfDay) {
-  const TimeOfDay t = partsOf(timeOfDay);
+ClockTime clockTimeOf(const TimeOfDay& t) {
   ClockTime c;
   c.seconds = t.seconds;
   c.minutes = t.minutes + std::floor(t.seconds / 15.0) / 4;
@@ -34,14 +22,16 @@ ClockTime clockTimeOf(std::string_view timeOfDay) {
   return c;
 }
 
-std::string_view clockChimeAt(const ClockTime& t) {
-  if (t.seconds != 0) return {};
-  if (t.minutes == 0) return HourChime;
-  if (t.minutes == 30) return HalfHourChime;
+std::string_view clockChimeAt(const TimeOfDay& t) {
+  switch (chimeDueAt(t)) {
+    case Chime::Hour: return HourChime;
+    case Chime::HalfHour: return HalfHourChime;
+    case Chime::None: break;
+  }
   return {};
 }
 
-void playClockChime(Console& con, const ClockTime& t) {
+void playClockChime(Console& con, const TimeOfDay& t) {
   const std::string_view chime = clockChimeAt(t);
   if (!chime.empty()) con.playMusic(chime);
 }
@@ -81,11 +71,11 @@ bool clockKeyMoves(const KeyValue& key, HoursMinutes& time) {
 }
 
 bool setClockByKey(Console& con, const KeyValue& key) {
-  const TimeOfDay now = partsOf(con.timeOfDay());
+  const TimeOfDay now = con.timeOfDay();
   HoursMinutes time{now.hours, now.minutes};
   if (!clockKeyMoves(key, time)) return false;
   // Only the program's own clock moves; the seconds run on as they were.
-  con.setTimeOfDay(time.hours, time.minutes, now.seconds);
+  con.setTimeOfDay({time.hours, time.minutes, now.seconds});
   return true;
 }
 

@@ -18,12 +18,11 @@ struct ClockTime {
   double minutes = 0;
   double hours = 0;
 };
-// From "hh:mm:ss".
-ClockTime clockTimeOf(std::string_view timeOfDay);
+ClockTime clockTimeOf(const TimeOfDay& t);
 
 // The tune due at this moment, or empty: the long chime on the hour, one note on the half hour.
-std::string_view clockChimeAt(const ClockTime& t);
-void playClockChime(Console& con, const ClockTime& t);
+std::string_view clockChimeAt(const TimeOfDay& t);
+void playClockChime(Console& con, const TimeOfDay& t);
 
 // The product line along the top row and the hot keys along the bottom row.
 struct ClockTickers {

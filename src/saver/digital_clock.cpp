@@ -1,7 +1,5 @@
 #include "saver/digital_clock.h"
 
-#include <string>
-
 #include "saver/clock_common.h"
 #include "saver/last_key.h"
 #include "saver/saver_numbers.h"
@@ -27,9 +25,9 @@ void glideWith(GraphicsScreen& g, DigitalClockGlide& at, const ImageBlock& block
   g.putBlock(at.x - 2, at.y - 2, block);
 }
 
-void drawDigits(GraphicsScreen& g, const DigitalClockGlide& at, const std::string& timeOfDay) {
-  const char digits[6] = {timeOfDay[0], timeOfDay[1], timeOfDay[3], timeOfDay[4], timeOfDay[6], timeOfDay[7]};
-  for (int i = 0; i < 6; ++i) drawSegmentDigit(g, at.x + DigitOffsets[i], at.y, digits[i] - '0');
+void drawDigits(GraphicsScreen& g, const DigitalClockGlide& at, const TimeOfDay& t) {
+  const int digits[6] = {t.hours / 10, t.hours % 10, t.minutes / 10, t.minutes % 10, t.seconds / 10, t.seconds % 10};
+  for (int i = 0; i < 6; ++i) drawSegmentDigit(g, at.x + DigitOffsets[i], at.y, digits[i]);
 }
 
 int changed(int dot) { return dot > 0 ? DotOff : DotOn; }
@@ -71,11 +69,11 @@ void runDigitalClock(Console& con) {
   ClockTickers tickers = startClockTickers();
 
   for (;;) {
-    playClockChime(con, clockTimeOf(con.timeOfDay()));
+    playClockChime(con, con.timeOfDay());
     drawAndAdvance(con, tickers);
     glideWith(g, at, block);
     blinkDots(g, at, dot);
-    const std::string t = con.timeOfDay();
+    const TimeOfDay t = con.timeOfDay();
     block = captureClock(g, at);
     glideWith(g, at, block);
     drawDigits(g, at, con.timeOfDay());

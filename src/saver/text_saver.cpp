@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view TopTickerText = "Quillmark Dreamscreens 1.0 ";
 constexpr std::string_view BottomTickerText = " Monocrome Screensaver  ";
 
-std::string clockText(Console& con) { return con.timeOfDay().substr(0, 5); }
+std::string clockText(Console& con) { return hoursMinutesText(con.timeOfDay()); }
 
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/dos_files.h"
+#include "saver/clock_chimes.h"
 #include "saver/idle_saver.h"
 #include "shell/function_keys.h"
 #include "shell/hand_off.h"
@@ -14,40 +15,23 @@ namespace corridor {
 namespace {
 
 const std::string SelectionPrompt = ":  Your Selection?";
-const std::string HourChime = "mbl2bgaddabg";
-const std::string HalfHourChime = "mbB";
+// The menu never waits for the half-hour note, whatever mode the player was left in.
+const std::string MenuHalfHourChime = "mb" + std::string(HalfHourChime);
 constexpr double IdleSeconds = 60;
 
-// The chime flags stop a second play within the same second; they live for the whole run.
+// The chime last rung, so that a chime plays once in its second however many passes see it; it
+// lives for the whole run.
 struct Chimes {
-  bool hourDone = false;
-  bool halfHourDone = false;
+  Chime rung = Chime::None;
 };
 
-int digitsValue(std::string_view text) {
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + (c - '0');
+void ringChimes(Console& con, Chimes& chimes, const TimeOfDay& time) {
+  const Chime due = chimeDueAt(time);
+  if (due != chimes.rung) {
+    if (due == Chime::Hour) con.playMusic(HourChime);
+    if (due == Chime::HalfHour) con.playMusic(MenuHalfHourChime);
   }
-  return v;
-}
-
-void ringChimes(Console& con, Chimes& chimes, const std::string& time) {
-  const int seconds = digitsValue(time.substr(6, 2));
-  const int minutes = digitsValue(time.substr(3, 2));
-  if (minutes == 0 && seconds == 0) {
-    if (!chimes.hourDone) con.playMusic(HourChime);
-    chimes.hourDone = true;
-  } else {
-    chimes.hourDone = false;
-  }
-  if (minutes == 30 && seconds == 0) {
-    if (!chimes.halfHourDone) con.playMusic(HalfHourChime);
-    chimes.halfHourDone = true;
-  } else {
-    chimes.halfHourDone = false;
-  }
+  chimes.rung = due;
 }
 
 [[noreturn]] void runSaverFromLoop(Console& con, MenuSession& s) {
@@ -69,12 +53,12 @@ void loopTop(Console& con, MenuSession& s) {
 [[noreturn]] void loopPasses(Console& con, MenuSession& s, Chimes& chimes) {
   const double idleStart = con.secondsSinceMidnight();
   for (;;) {
-    const std::string time = con.timeOfDay();
+    const TimeOfDay time = con.timeOfDay();
     ringChimes(con, chimes, time);
     if (con.secondsSince(idleStart) > IdleSeconds) runSaverFromLoop(con, s);
     // The clock is drawn in the prompt's colours whatever the last highlight move left.
     con.setColours(s.colours.text(), s.colours.background());
-    con.writeAt(24, 72, time);
+    con.writeAt(24, 72, dosTimeText(time));
 
     KeyValue key = con.pollKey();
     if (key.empty()) {
