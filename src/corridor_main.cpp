@@ -34,16 +34,6 @@ std::string networkDirectory() {
   return ec ? std::string() : (exe.parent_path() / "network").string();
 }
 
-std::string audioMode(corridor::AudioMode m) {
-  switch (m) {
-    case corridor::AudioMode::Alsa: return "alsa";
-    case corridor::AudioMode::Bell: return "bell";
-    case corridor::AudioMode::None: return "none";
-    case corridor::AudioMode::Wav: return "wav";
-    default: return "auto";
-  }
-}
-
 // The pipe on which cordo learns where the program ended; -1 when started without cordo.
 int reportDescriptor() {
   const char* fdText = std::getenv("CORDO_REPORT_FD");
@@ -79,8 +69,7 @@ int main() {
     CursesTerminal terminal;
     terminal.setGraphics(settings.graphics, settings.recordDir);
     SystemClock clock;
-    auto sink = makeSoundSink(audioMode(settings.audio), settings.wavFile, [&terminal] { terminal.bell(); },
-                              soundErrors);
+    auto sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, soundErrors);
     HostFiles files;
     ShellCommandRunner runner(networkDirectory());
     SodiumPasswordHasher passwords;

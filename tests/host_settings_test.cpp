@@ -83,6 +83,22 @@ TEST(HostSettings, BadValueIsNamedOnOneLineAndTheDefaultUsed) {
   }
 }
 
+// The line names every value the setting takes, so a user can put it right without the manual.
+TEST(HostSettings, BadValueLineListsTheChoices) {
+  struct Case {
+    std::string name, value, line;
+  } cases[] = {
+      {"CORDO_GRAPHICS", "kity",
+       "corridor: CORDO_GRAPHICS=kity is not valid (expected auto, kitty, sixel, symbols, none or record:DIR); "
+       "using auto\n"},
+      {"CORDO_AUDIO", "wav:",
+       "corridor: CORDO_AUDIO=wav: is not valid (expected auto, alsa, bell, none or wav:FILE); using auto\n"},
+      {"CORDO_PACE", "fast",
+       "corridor: CORDO_PACE=fast is not valid (expected a positive number of steps per second); using 60\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readFrom({{c.name, c.value}}).errors, c.line);
+}
+
 TEST(HostSettings, OneBadValueLeavesTheOthersAlone) {
   Read r = readFrom({{"CORDO_GRAPHICS", "sixel"}, {"CORDO_AUDIO", "loud"}, {"CORDO_PACE", "25"}});
   EXPECT_EQ(r.settings.graphics, GraphicsMode::Sixel);

@@ -49,7 +49,7 @@ TEST(WavSink, HourChimeCanBeMeasuredFromTheFile) {
   TempDir dir;
   std::ostringstream err;
   std::string path = dir.file("chime.wav");
-  auto sink = makeSoundSink("wav", path, nullptr, err);
+  auto sink = makeSoundSink(AudioMode::Wav, path, nullptr, err);
   EXPECT_EQ(err.str(), "");
   {
     MusicPlayer player(*sink);
@@ -76,7 +76,7 @@ TEST(WavSink, HeaderIsValidAfterEveryNote) {
   TempDir dir;
   std::ostringstream err;
   std::string path = dir.file("notes.wav");
-  auto sink = makeSoundSink("wav", path, nullptr, err);
+  auto sink = makeSoundSink(AudioMode::Wav, path, nullptr, err);
   ASSERT_EQ(readWav(path).problem, "");
   EXPECT_TRUE(readWav(path).samples.empty());
   // The lowest and highest notes of the language, a rest, and a note too short for one sample.
@@ -105,7 +105,7 @@ TEST(WavSink, BeepIsAShortTone) {
   TempDir dir;
   std::ostringstream err;
   std::string path = dir.file("beep.wav");
-  auto sink = makeSoundSink("wav", path, nullptr, err);
+  auto sink = makeSoundSink(AudioMode::Wav, path, nullptr, err);
   MusicPlayer player(*sink);
   player.beep();
   auto parts = stretches(readWav(path).samples);
@@ -142,7 +142,7 @@ TEST(AlsaSink, WritesTheNotesAsSquareWavesToTheDefaultDevice) {
                              "\" format \"raw\" }\npcm.nowhere { type null }\n");
   {
     std::ostringstream err;
-    auto sink = makeSoundSink("alsa", "", [] {}, err);
+    auto sink = makeSoundSink(AudioMode::Alsa, "", [] {}, err);
     ASSERT_EQ(err.str(), "");
     MusicPlayer player(*sink);
     ASSERT_TRUE(player.play("t240 l8 mn c ms g ml o6b p8"));
@@ -185,7 +185,7 @@ TEST(AlsaSink, AMissingDevicePrintsNothingOfALSAsOwn) {
   ::dup2(fd, 2);
   ::close(fd);
   std::ostringstream err;
-  auto sink = makeSoundSink("auto", "", [] {}, err);
+  auto sink = makeSoundSink(AudioMode::Auto, "", [] {}, err);
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
@@ -197,29 +197,30 @@ TEST(AlsaSink, AMissingDevicePrintsNothingOfALSAsOwn) {
 TEST(SoundSinks, ProblemsAreOneLineAndASinkStillComes) {
   TempDir dir;
   struct Case {
-    std::string mode, file;
+    std::string what;
+    AudioMode mode;
+    std::string file;
     bool complains;
   };
   const std::vector<Case> cases = {
-      {"wav", dir.file("no/such/dir/x.wav"), true},
-      {"wav", "", true},
-      {"wav", dir.file("bad\nname/x.wav"), true},
-      {"speaker", "", true},
-      {"none", "", false},
-      {"bell", "", false},
-      {"auto", "", false},
+      {"wav in a missing directory", AudioMode::Wav, dir.file("no/such/dir/x.wav"), true},
+      {"wav without a file", AudioMode::Wav, "", true},
+      {"wav with a line break in the name", AudioMode::Wav, dir.file("bad\nname/x.wav"), true},
+      {"none", AudioMode::None, "", false},
+      {"bell", AudioMode::Bell, "", false},
+      {"auto", AudioMode::Auto, "", false},
   };
   for (const auto& c : cases) {
     std::ostringstream err;
     auto sink = makeSoundSink(c.mode, c.file, [] {}, err);
-    ASSERT_NE(sink, nullptr) << c.mode;
+    ASSERT_NE(sink, nullptr) << c.what;
     std::string e = err.str();
     if (c.complains) {
-      EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << c.mode << ": " << e;
+      EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << c.what << ": " << e;
       EXPECT_EQ(e.rfind("CORDO_AUDIO: ", 0), 0u) << e;
       EXPECT_EQ(e.back(), '\n');
     } else {
-      EXPECT_EQ(e, "") << c.mode;
+      EXPECT_EQ(e, "") << c.what;
     }
   }
 }
@@ -227,7 +228,7 @@ TEST(SoundSinks, ProblemsAreOneLineAndASinkStillComes) {
 TEST(BellSink, RingsOncePerSoundingNoteAndForTheBeep) {
   std::atomic<int> rings{0};
   std::ostringstream err;
-  auto sink = makeSoundSink("bell", "", [&] { ++rings; }, err);
+  auto sink = makeSoundSink(AudioMode::Bell, "", [&] { ++rings; }, err);
   {
     MusicPlayer player(*sink);
     ASSERT_TRUE(player.play("t255 l64 c p64 n0 d"));
@@ -254,7 +255,7 @@ bool endsSoon(std::future<void>& f) { return f.wait_for(std::chrono::seconds(10)
 
 // A long note must not hold up the end of the program: stop cuts it short, and later notes pass.
 TEST(SoundSinks, StopEndsALongNoteAtOnce) {
-  for (const char* mode : {"bell", "none"}) {
+  for (AudioMode mode : {AudioMode::Bell, AudioMode::None}) {
     std::ostringstream err;
     std::shared_ptr<SoundSink> sink = makeSoundSink(mode, "", [] {}, err);
     auto started = std::make_shared<std::promise<void>>();
@@ -265,21 +266,21 @@ TEST(SoundSinks, StopEndsALongNoteAtOnce) {
     });
     playing.wait();
     sink->stop();
-    EXPECT_TRUE(endsSoon(first)) << mode;
+    EXPECT_TRUE(endsSoon(first)) << static_cast<int>(mode);
     auto later = runDetached([sink] { sink->play({1000, 3600, 3600}); });
-    EXPECT_TRUE(endsSoon(later)) << mode;
+    EXPECT_TRUE(endsSoon(later)) << static_cast<int>(mode);
   }
 }
 
 TEST(SoundSinks, PlayerShutsDownDuringALongNote) {
-  for (const char* mode : {"bell", "none"}) {
+  for (AudioMode mode : {AudioMode::Bell, AudioMode::None}) {
     std::ostringstream err;
     std::shared_ptr<SoundSink> sink = makeSoundSink(mode, "", [] {}, err);
     auto done = runDetached([sink] {
       MusicPlayer player(*sink);
       player.play("mb t32 l1 c...... d");
     });
-    EXPECT_TRUE(endsSoon(done)) << mode;
+    EXPECT_TRUE(endsSoon(done)) << static_cast<int>(mode);
   }
 }
 

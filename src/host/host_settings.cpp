@@ -10,8 +10,24 @@ namespace corridor {
 
 namespace {
 
-constexpr std::string_view kGraphicsChoices = "auto, kitty, sixel, symbols, none or record:DIR";
-constexpr std::string_view kAudioChoices = "auto, alsa, bell, none or wav:FILE";
+// One value a choice setting takes. A choice with an argument is written "name:ARGUMENT" with the
+// argument not empty; `argument` is its name in the error text, empty for a choice without one.
+template <class Mode>
+struct Choice {
+  std::string_view name;
+  Mode mode;
+  std::string_view argument = {};
+};
+
+// The first choice of each list is the setting's default, which a bad value falls back to.
+constexpr Choice<GraphicsMode> kGraphicsChoices[] = {
+    {"auto", GraphicsMode::Auto},       {"kitty", GraphicsMode::Kitty}, {"sixel", GraphicsMode::Sixel},
+    {"symbols", GraphicsMode::Symbols}, {"none", GraphicsMode::None},   {"record", GraphicsMode::Record, "DIR"},
+};
+constexpr Choice<AudioMode> kAudioChoices[] = {
+    {"auto", AudioMode::Auto}, {"alsa", AudioMode::Alsa},        {"bell", AudioMode::Bell},
+    {"none", AudioMode::None}, {"wav", AudioMode::Wav, "FILE"},
+};
 
 void complain(std::ostream& err, std::string_view name, std::string_view value, std::string_view expected,
               std::string_view fallback) {
@@ -26,27 +42,32 @@ std::optional<std::string> argumentOf(std::string_view value, std::string_view p
   return std::string(value.substr(prefix.size() + 1));
 }
 
-void readGraphics(std::string_view value, HostSettings& s, std::ostream& err) {
-  if (value == "auto") s.graphics = GraphicsMode::Auto;
-  else if (value == "kitty") s.graphics = GraphicsMode::Kitty;
-  else if (value == "sixel") s.graphics = GraphicsMode::Sixel;
-  else if (value == "symbols") s.graphics = GraphicsMode::Symbols;
-  else if (value == "none") s.graphics = GraphicsMode::None;
-  else if (auto dir = argumentOf(value, "record")) {
-    s.graphics = GraphicsMode::Record;
-    s.recordDir = *dir;
-  } else complain(err, "CORDO_GRAPHICS", value, kGraphicsChoices, "auto");
+// "auto, kitty, ... or record:DIR", as the error text lists them.
+template <class Mode, std::size_t N>
+std::string choicesText(const Choice<Mode> (&choices)[N]) {
+  std::string text;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) text += i + 1 == N ? " or " : ", ";
+    text += choices[i].name;
+    if (!choices[i].argument.empty()) text += ":" + std::string(choices[i].argument);
+  }
+  return text;
 }
 
-void readAudio(std::string_view value, HostSettings& s, std::ostream& err) {
-  if (value == "auto") s.audio = AudioMode::Auto;
-  else if (value == "alsa") s.audio = AudioMode::Alsa;
-  else if (value == "bell") s.audio = AudioMode::Bell;
-  else if (value == "none") s.audio = AudioMode::None;
-  else if (auto file = argumentOf(value, "wav")) {
-    s.audio = AudioMode::Wav;
-    s.wavFile = *file;
-  } else complain(err, "CORDO_AUDIO", value, kAudioChoices, "auto");
+// Sets mode (and argument, for a choice that takes one) from the value; a value none of the
+// choices takes is named on err and changes nothing.
+template <class Mode, std::size_t N>
+void readChoice(std::string_view setting, std::string_view value, const Choice<Mode> (&choices)[N], Mode& mode,
+                std::string& argument, std::ostream& err) {
+  for (const Choice<Mode>& c : choices) {
+    const std::optional<std::string> rest = c.argument.empty() ? std::nullopt : argumentOf(value, c.name);
+    if (c.argument.empty() ? value == c.name : rest.has_value()) {
+      mode = c.mode;
+      if (rest) argument = *rest;
+      return;
+    }
+  }
+  complain(err, setting, value, choicesText(choices), choices[0].name);
 }
 
 void readPace(std::string_view value, HostSettings& s, std::ostream& err) {
@@ -69,8 +90,9 @@ HostSettings readHostSettings(const std::function<const char*(const char*)>& get
     const char* v = getenv(name);
     return v ? v : "";
   };
-  if (auto v = value("CORDO_GRAPHICS"); !v.empty()) readGraphics(v, s, err);
-  if (auto v = value("CORDO_AUDIO"); !v.empty()) readAudio(v, s, err);
+  if (auto v = value("CORDO_GRAPHICS"); !v.empty())
+    readChoice("CORDO_GRAPHICS", v, kGraphicsChoices, s.graphics, s.recordDir, err);
+  if (auto v = value("CORDO_AUDIO"); !v.empty()) readChoice("CORDO_AUDIO", v, kAudioChoices, s.audio, s.wavFile, err);
   if (auto v = value("CORDO_PACE"); !v.empty()) readPace(v, s, err);
   return s;
 }

@@ -10,7 +10,6 @@ namespace {
 
 const char kAlsaFallback[] = "CORDO_AUDIO: the ALSA default device does not open; using the terminal bell\n";
 const char kWavFallback[] = "CORDO_AUDIO: cannot create the wav file ";
-const char kBadMode[] = "CORDO_AUDIO: unknown mode ";
 
 // A name from the environment, kept to the one line of its message.
 std::string oneLine(std::string s) {
@@ -87,21 +86,21 @@ std::unique_ptr<SoundSink> makeBellSink(std::function<void()> ringBell) {
 
 std::unique_ptr<SoundSink> makeSilentSink() { return std::make_unique<SilentSink>(); }
 
-std::unique_ptr<SoundSink> makeSoundSink(const std::string& mode, const std::string& wavFile,
-                                         std::function<void()> ringBell, std::ostream& err) {
-  if (mode == "none") return makeSilentSink();
-  if (mode == "bell") return makeBellSink(std::move(ringBell));
-  if (mode == "wav") {
-    if (auto sink = openWavSink(wavFile)) return sink;
-    err << kWavFallback << oneLine(wavFile) << "; playing no sound\n";
-    return makeSilentSink();
+std::unique_ptr<SoundSink> makeSoundSink(AudioMode mode, const std::string& wavFile, std::function<void()> ringBell,
+                                         std::ostream& err) {
+  switch (mode) {
+    case AudioMode::None: return makeSilentSink();
+    case AudioMode::Bell: return makeBellSink(std::move(ringBell));
+    case AudioMode::Wav:
+      if (auto sink = openWavSink(wavFile)) return sink;
+      err << kWavFallback << oneLine(wavFile) << "; playing no sound\n";
+      return makeSilentSink();
+    case AudioMode::Alsa:
+      if (auto sink = openAlsaSink()) return sink;
+      err << kAlsaFallback;
+      return makeBellSink(std::move(ringBell));
+    case AudioMode::Auto: break;
   }
-  if (mode == "alsa") {
-    if (auto sink = openAlsaSink()) return sink;
-    err << kAlsaFallback;
-    return makeBellSink(std::move(ringBell));
-  }
-  if (mode != "auto") err << kBadMode << oneLine(mode) << "; using auto\n";
   return std::make_unique<FirstSoundSink>(std::move(ringBell));
 }
 

@@ -1,5 +1,5 @@
 // The sound sinks that stand in for the PC speaker, and the choice among them by the CORDO_AUDIO
-// mode: "auto", "alsa", "bell", "none" or "wav" (with its file).
+// mode.
 #pragma once
 
 #include <functional>
@@ -8,15 +8,16 @@
 #include <string>
 
 #include "console/sound.h"
+#include "host/host_settings.h"
 
 namespace corridor {
 
 // A problem with the chosen mode is one line on err, and a sink that works is returned all the
-// same: "alsa" falls back to the bell, an unwritable wav file to none, an unknown mode to auto.
-// "auto" is ALSA when the default device opens and otherwise the bell, without a word. ringBell
-// must be safe to call from the sound thread; an empty one makes the bell sink silent.
-std::unique_ptr<SoundSink> makeSoundSink(const std::string& mode, const std::string& wavFile,
-                                         std::function<void()> ringBell, std::ostream& err);
+// same: alsa falls back to the bell, an unwritable wav file to none. Auto is ALSA when the default
+// device opens and otherwise the bell, without a word. ringBell must be safe to call from the
+// sound thread; an empty one makes the bell sink silent.
+std::unique_ptr<SoundSink> makeSoundSink(AudioMode mode, const std::string& wavFile, std::function<void()> ringBell,
+                                         std::ostream& err);
 
 // Square waves in real time through ALSA's "default" device; null when it does not open.
 std::unique_ptr<SoundSink> openAlsaSink();
