@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/clock_reading.h"
 #include "console/dos_files.h"
 #include "console/key_values.h"
 #include "console/terminal.h"
