@@ -87,7 +87,8 @@ class ItemEditorTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  bool keyEnabled(int n) { return t.con.functionKeyEnabled(n); }
+  // As the flow had it when the script ran out.
+  bool keyEnabled(int n) { return t.keyOnAtScriptEnd(n); }
   // The colours of `width` cells from (row, col) are all fg on bg.
   bool painted(int row, int col, int width, int fg, int bg) {
     for (int c = col; c < col + width; ++c)
@@ -343,17 +344,20 @@ TEST_F(ProtectedItemEditorTest, ARefusedPasswordChangesNothing) {
   EXPECT_EQ(t.readFile("ALICE.MNU"), protectedBytes);
 }
 
-// After the box, the keys it switched on again stay on, except those the edit turns off.
-TEST_F(ProtectedItemEditorTest, TheRightPasswordOpensTheEditAndKeepsSomeKeysOn) {
+// The password box gives the keys back as the editor had them: all ten stay off, as without a
+// password, and F7 in the description is a key the field ignores.
+TEST_F(ProtectedItemEditorTest, TheRightPasswordOpensTheEditWithTheKeysStillOff) {
   t.term.type("sesame").key(keys::Enter).key(F2).type("sesame").key(keys::Enter);
   ASSERT_EQ(start(), Outcome::ScriptEnded);
   EXPECT_EQ(trimmed(24, 2, 60), "Main Menu:  Choice to Edit?");
   EXPECT_EQ(s.listMode, ListMode::Editing);
+  for (int n = 1; n <= 10; ++n) EXPECT_FALSE(keyEnabled(n)) << "F" << n;
 
-  t.term.type("sesame").key(keys::Enter).key(F2).type("sesame").key(keys::Enter).key("d").type("!");
+  t.term.type("sesame").key(keys::Enter).key(F2).type("sesame").key(keys::Enter).key("d").type("!").key(F7);
   ASSERT_EQ(start(), Outcome::ScriptEnded);
-  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(keyEnabled(n)) << "F" << n;
-  for (int n : {5, 6, 8, 9}) EXPECT_TRUE(keyEnabled(n)) << "F" << n;
+  for (int n = 1; n <= 10; ++n) EXPECT_FALSE(keyEnabled(n)) << "F" << n;
+  EXPECT_EQ(s.path, "MNU");
+  EXPECT_EQ(t.row(9, 8, 8), " Docs!\xDB ");
 
   t.term.type("sesame").key(keys::Enter).key(F2).type("sesame").key(keys::Enter).key("d").type("!");
   t.term.key(keys::Enter).key(keys::Enter).key(keys::Enter);

@@ -350,13 +350,17 @@ class ShowAboutTest : public MainScreenTest {
 };
 
 TEST_F(ShowAboutTest, AKeyClosesTheBoxAndIsConsumed) {
+  // While the box waits, F5, F6, F8 and F9 act and the others are off.
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::ScriptEnded);
+  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(t.keyOnAtScriptEnd(n)) << n;
+  for (int n : {5, 6, 8, 9}) EXPECT_TRUE(t.keyOnAtScriptEnd(n)) << n;
+
   t.term.key("a", 5);
   EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
   expectBox(7, 0);
   EXPECT_TRUE(t.term.exhausted());
   EXPECT_EQ(t.con.pollKey(), keys::None);
-  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(t.con.functionKeyEnabled(n)) << n;
-  for (int n : {5, 6, 8, 9}) EXPECT_TRUE(t.con.functionKeyEnabled(n)) << n;
+  for (int n = 1; n <= 10; ++n) EXPECT_TRUE(t.con.functionKeyEnabled(n)) << "closed, it gives F" << n << " back";
 }
 
 TEST_F(ShowAboutTest, ADisabledFunctionKeyIsJustAKeyThatClosesIt) {
@@ -387,7 +391,12 @@ TEST_F(ShowAboutTest, AfterTheGraphicsSaverTheBoxComesBackInTheMenuColours) {
   EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
   EXPECT_TRUE(t.term.exhausted());
   expectBox(Text, Back);
-  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(t.con.functionKeyEnabled(n)) << n;
+
+  // The box drawn again has the keys it had before the saver.
+  t.term.pause(61).key("q");
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::ScriptEnded);
+  for (int n : {1, 2, 3, 4, 7, 10}) EXPECT_FALSE(t.keyOnAtScriptEnd(n)) << n;
+  for (int n : {5, 6, 8, 9}) EXPECT_TRUE(t.keyOnAtScriptEnd(n)) << n;
 }
 
 }  // namespace

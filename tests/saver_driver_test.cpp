@@ -107,12 +107,45 @@ TEST(SaverDriver, AnyOtherKeyEndsTheSaverAndIsConsumed) {
     }
     rig.enterGraphicsWithPick(1);
     rig.term.key(key, 0.5).key("z", 0.5);
+    bool onlyF1 = true;
+    rig.term.onPoll = [&](int) {
+      onlyF1 = onlyF1 && rig.con.functionKeyEnabled(1);
+      for (int n = 2; n <= 10; ++n) onlyF1 = onlyF1 && !rig.con.functionKeyEnabled(n);
+      return KeyValue();
+    };
     EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
     EXPECT_EQ(LastKey, key);
     EXPECT_EQ(actions, 0);
     EXPECT_FALSE(rig.term.exhausted()) << "the key after it is left for the caller";
-    EXPECT_TRUE(rig.con.functionKeyEnabled(1));
-    for (int n = 2; n <= 10; ++n) EXPECT_FALSE(rig.con.functionKeyEnabled(n)) << "F" << n;
+    EXPECT_TRUE(onlyF1) << "while the saver runs, F1 is on and F2 to F10 are off";
+    // The caller finds its keys as it left them.
+    EXPECT_FALSE(rig.con.functionKeyEnabled(1));
+    for (int n = 2; n <= 10; ++n) EXPECT_TRUE(rig.con.functionKeyEnabled(n)) << "F" << n;
+  }
+}
+
+// F1 shows the panel only while the saver runs; the caller's own F1 acts again once it has
+// returned, and also once it was unwound from the middle of an effect.
+TEST(SaverDriver, TheCallersF1IsBackAfterTheSaver) {
+  for (bool unwound : {false, true}) {
+    SaverRig rig;
+    int callers = 0;
+    rig.con.setFunctionKeyAction(1, [&callers] { ++callers; });
+    rig.con.enableFunctionKey(1);
+    rig.enterGraphicsWithPick(1);
+    rig.term.key(keys::function(1), 0.5);
+    if (unwound) {
+      rig.term.maxPolls = 2000;
+      EXPECT_EQ(runSaverFlow(rig), Outcome::ScriptEnded);
+    } else {
+      rig.term.key("W", 0.5);
+      EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
+    }
+    EXPECT_EQ(callers, 0) << unwound << ": F1 in the saver is the panel's";
+    rig.con.enterText();
+    rig.term.onPoll = [](int) { return keys::function(1); };
+    EXPECT_EQ(rig.con.pollKey(), keys::None) << unwound;
+    EXPECT_EQ(callers, 1) << unwound;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,7 +77,10 @@ class ScriptedTerminal : public Terminal {
     ++waits;
     if (keys_.empty()) {
       // Let a flow run out a wait of its own when asked to; otherwise the script is over.
-      if (!runOutWaits) throw ScriptEnded{};
+      if (!runOutWaits) {
+        if (onScriptEnd) onScriptEnd();
+        throw ScriptEnded{};
+      }
       clock_.advance(seconds);
       return false;
     }
@@ -98,6 +102,8 @@ class ScriptedTerminal : public Terminal {
 
   bool graphicsAvailable = false;
   bool runOutWaits = false;
+  // Called as the script runs out, while the flow still waits for its key.
+  std::function<void()> onScriptEnd;
   int shows = 0, waits = 0, bells = 0, frames = 0;
   std::array<std::uint8_t, GraphicsScreen::Width * GraphicsScreen::Height> lastFrame{};
 
@@ -132,6 +138,9 @@ class ScriptedConsole {
     std::filesystem::create_directories(root_ + "/.net");
     oldCwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_ + "/7");
+    term.onScriptEnd = [this] {
+      for (int n = 1; n <= 10; ++n) keysOnAtScriptEnd_[n - 1] = con.functionKeyEnabled(n);
+    };
   }
   ~ScriptedConsole() {
     files.closeAll();
@@ -156,6 +165,9 @@ class ScriptedConsole {
     return ss.str();
   }
   bool exists(const std::string& rel) { return std::filesystem::exists(root_ + "/" + rel); }
+  // Whether key n was on when the script last ran out: what the waiting flow had on, before the
+  // unwind of the test passed back through its function-key scopes.
+  bool keyOnAtScriptEnd(int n) const { return keysOnAtScriptEnd_[n - 1]; }
   // A network command of the test's own, first on PATH for every command the console runs.
   void networkCommand(const std::string& name, const std::string& script) {
     std::string p = root_ + "/.net/" + name;
@@ -167,6 +179,7 @@ class ScriptedConsole {
   TempFolder folder_{"corridor-test"};
   std::string root_;
   std::filesystem::path oldCwd_;
+  std::array<bool, 10> keysOnAtScriptEnd_{};
 
  public:
   FakeClock clock;

@@ -9,6 +9,7 @@
 #include "scripted_console.h"
 #include "menu/main_screen.h"
 #include "menu/menu_files.h"
+#include "shell/function_keys.h"
 #include "shell/startup.h"
 #include "host/sodium_password_hasher.h"
 #include "users/security_dialog.h"
@@ -299,6 +300,19 @@ TEST_F(SecurityDialogTest, ARefusedPasswordChangesNothing) {
   }
 }
 
+// The password box before the dialog gives the keys back as the dialog had them: F7 over the
+// dialog is a key it ignores, not a way out of the menu.
+TEST_F(SecurityDialogTest, ThePasswordBoxLeavesTheDialogKeysOff) {
+  writeMainMenu(true);
+  t.term.type("sesame").key(keys::Enter).key(F5).type("sesame").key(keys::Enter).key(F7).key(keys::Space);
+  ASSERT_EQ(start(), Outcome::ScriptEnded);
+  EXPECT_EQ(s.path, "MNU");
+  EXPECT_TRUE(dialogAt(6, 40));
+  EXPECT_EQ(t.cell(10, 61).ch, ' ') << "Space after F7 still toggles the check";
+  for (int n : {1, 2, 3, 4, 5, 7, 10}) EXPECT_FALSE(t.keyOnAtScriptEnd(n)) << n;
+  for (int n : {6, 8, 9}) EXPECT_TRUE(t.keyOnAtScriptEnd(n)) << n;
+}
+
 TEST_F(SecurityDialogTest, ASetPasswordGuardsItemsAndTheWayBackToTheParent) {
   const auto setHush = [&] {
     t.term.key(F5).key(keys::Space).key(keys::Enter).type("hush").key(keys::Enter).type("hush").key(keys::Enter);
@@ -356,6 +370,7 @@ TEST_F(SecurityDialogTest, AMinuteWithoutAKeyWithTheTextSaverClosesTheDialogUnch
 TEST_F(SecurityDialogTest, AMinuteWithoutAKeyWithTheGraphicsSaverKeepsTheDialog) {
   t.term.graphicsAvailable = true;
   openDirectly();
+  bindFunctionKeys(t.con, s);  // as the main loop leaves them for F5
   // A mark outside the dialog that only a redrawn main screen wipes.
   t.con.writeAt(25, 1, "mark");
   t.term.key(keys::Space).key(keys::Tab).pause(65).key("q");
@@ -365,8 +380,8 @@ TEST_F(SecurityDialogTest, AMinuteWithoutAKeyWithTheGraphicsSaverKeepsTheDialog)
   EXPECT_EQ(t.cell(10, 61).ch, 'x');
   EXPECT_EQ(t.cell(12, 56).fg, 15) << "the focus stays on Cancel";
   EXPECT_EQ(t.cell(12, 43).fg, 7);
-  for (int n : {1, 2, 3, 4, 5, 7, 10}) EXPECT_FALSE(t.con.functionKeyEnabled(n)) << n;
-  for (int n : {6, 8, 9}) EXPECT_TRUE(t.con.functionKeyEnabled(n)) << n;
+  for (int n : {1, 2, 3, 4, 5, 7, 10}) EXPECT_FALSE(t.keyOnAtScriptEnd(n)) << n;
+  for (int n : {6, 8, 9}) EXPECT_TRUE(t.keyOnAtScriptEnd(n)) << n;
 
   // And the dialog goes on from there: back to Accept, with the check still on.
   openDirectly();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "console/command_runner.h"
 #include "console/music_player.h"
@@ -124,9 +125,11 @@ KeyValue Console::pollKey() {
     if (!fk.enabled || !fk.action) return key;
     // A second press while the key's own action runs does not start it again.
     if (fk.running) continue;
+    // The action runs from a copy: a scope it opens may bind its own key anew meanwhile.
+    const std::function<void()> action = fk.action;
     fk.running = true;
     try {
-      fk.action();
+      action();
     } catch (...) {
       fk.running = false;
       throw;
@@ -140,6 +143,31 @@ KeyValue Console::pollKey() {
 void Console::setFunctionKeyAction(int n, std::function<void()> action) { keys_[n - 1].action = std::move(action); }
 void Console::enableFunctionKey(int n) { keys_[n - 1].enabled = true; }
 void Console::disableFunctionKey(int n) { keys_[n - 1].enabled = false; }
+
+FunctionKeyScope::FunctionKeyScope(Console& con) : con_(con) {
+  for (std::size_t i = 0; i < saved_.size(); ++i) saved_[i] = {con_.keys_[i].action, con_.keys_[i].enabled};
+}
+
+// Moves, so that giving the keys back allocates nothing while a flow unwinds.
+FunctionKeyScope::~FunctionKeyScope() {
+  for (std::size_t i = 0; i < saved_.size(); ++i) {
+    con_.keys_[i].action = std::move(saved_[i].action);
+    con_.keys_[i].enabled = saved_[i].enabled;
+  }
+}
+
+void FunctionKeyScope::turnOff(std::initializer_list<int> keys) {
+  for (int n : keys) con_.disableFunctionKey(n);
+}
+
+void FunctionKeyScope::turnAllOff() {
+  for (int n = 1; n <= 10; ++n) con_.disableFunctionKey(n);
+}
+
+void FunctionKeyScope::bind(int n, std::function<void()> action) {
+  con_.setFunctionKeyAction(n, std::move(action));
+  con_.enableFunctionKey(n);
+}
 
 void Console::waitOrKey(double seconds) {
   present();

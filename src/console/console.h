@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// Calls that may unwind the caller: pollKey, since the action of an enabled function key may end
+// at the top of the main loop (MainLoopTop) or end the program (ProgramEnd); pollKey, waitOrKey,
+// waitForTick and the paced steps of graphics, which throw ProgramEnd once a signal ends the
+// program or the terminal hangs up; and endProgram, which always throws ProgramEnd.
 class Console {
  public:
   Console(Terminal& terminal, Clock& clock, MusicPlayer& music, DosFiles& files, CommandRunner& runner,
@@ -51,7 +56,8 @@ class Console {
   void setPace(double stepsPerSecond);
 
   // Keyboard. pollKey never waits; a press of an enabled function key runs its action here and
-  // is not returned.
+  // is not returned. The top of the main loop sets the keys outright; a flow that changes them
+  // does so through a FunctionKeyScope, which gives them back as it found them.
   KeyValue pollKey();
   void setFunctionKeyAction(int n, std::function<void()> action);
   void enableFunctionKey(int n);
@@ -117,6 +123,33 @@ class Console {
   double lastFrame_ = -1;
   std::uint64_t shownFrame_ = ~std::uint64_t{0};
   std::array<FunctionKey, 10> keys_;
+
+  friend class FunctionKeyScope;
+};
+
+// Saves what the ten function keys run and which of them are on, and puts both back when it ends,
+// however its flow ends. A dialog changes the keys through its scope, so that whoever comes after
+// it finds them as they were. A key's own action stays marked as running across the scope: a
+// press of it is still not taken while it runs.
+class FunctionKeyScope {
+ public:
+  explicit FunctionKeyScope(Console& con);
+  ~FunctionKeyScope();
+  FunctionKeyScope(const FunctionKeyScope&) = delete;
+  FunctionKeyScope& operator=(const FunctionKeyScope&) = delete;
+
+  void turnOff(std::initializer_list<int> keys);
+  void turnAllOff();
+  // Key n runs `action`, and is on, until the scope ends.
+  void bind(int n, std::function<void()> action);
+
+ private:
+  struct Saved {
+    std::function<void()> action;
+    bool enabled = false;
+  };
+  Console& con_;
+  std::array<Saved, 10> saved_;
 };
 
 // The unwinds, named as the flows use them.

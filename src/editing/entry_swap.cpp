@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "menu/menu_writer.h"
-#include "shell/function_keys.h"
 #include "menu/menu_choice.h"
 #include "menu/main_screen.h"
 #include "menu/menu_files.h"
@@ -139,8 +138,9 @@ bool moveTrees(DosFiles& f, const MenuSession& s, char p1, char p2, std::vector<
 // are as they were before the swap.
 bool swapEntries(Console& con, MenuSession& s, char p1, char p2) {
   // From here on a function key only ends a notice: an action run in the middle of the swap would
-  // see the trees and the menu file disagree. The top of the main loop enables them again.
-  disableFunctionKeys(con, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  // see the trees and the menu file disagree.
+  FunctionKeyScope keys(con);
+  keys.turnAllOff();
   writePrompt(con, s, s.title + Swapping + p1 + SwappingWith + p2 + SwappingEnd);
   con.present();  // renames on a slow file server take a while; say what is going on
   DosFiles& f = con.files();

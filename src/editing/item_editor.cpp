@@ -8,7 +8,6 @@
 #include "console/dos_files.h"
 #include "menu/line_editor.h"
 #include "menu/menu_writer.h"
-#include "shell/function_keys.h"
 #include "menu/menu_choice.h"
 #include "menu/main_screen.h"
 #include "menu/slot_layout.h"
@@ -74,7 +73,6 @@ int chooseSlot(Console& con, MenuSession& s) {
 
 // The description is typed where it stands in the list, over the bar.
 void editDescription(Console& con, MenuSession& s, int i) {
-  disableFunctionKeys(con, {1, 2, 3, 4, 7, 10});
   // A long title leaves the question longer than the hint: wipe what the hint does not cover.
   const std::size_t question = s.title.size() + ChoiceToEdit.size();
   std::string hint = LeaveBlankToDelete;
@@ -132,15 +130,15 @@ std::string storedCommandLine(const std::string& typed) {
   writeMenuFile(con, s);
   con.clearScreen();
   drawMainScreen(con, s);
-  bindFunctionKeys(con, s);
   goToMainLoopTop();
 }
 
 }  // namespace
 
 void runItemEditor(Console& con, MenuSession& s) {
-  disableFunctionKeys(con, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  // The gate's box, when it shows, switches all ten keys on again as it closes.
+  // No function key acts anywhere in the edit, the password box included.
+  FunctionKeyScope keys(con);
+  keys.turnAllOff();
   if (!passwordGate(con, s)) goToMainLoopTop();
   const int i = chooseSlot(con, s);
   editDescription(con, s, i);

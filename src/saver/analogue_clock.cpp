@@ -138,7 +138,8 @@ std::string_view faceDateGlyph(char c) {
 void runAnalogueClock(Console& con) {
   GraphicsScreen& g = con.graphics();
   g.clearGraphics();
-  const F1Held f1(con);
+  FunctionKeyScope keys(con);
+  keys.turnOff({1});  // F1 ends the clock like any other key
   seedRandom(con.secondsSinceMidnight());
   AnalogueClockGlide at;
   at.cx = randomPick(145, 494);

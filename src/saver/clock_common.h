@@ -1,6 +1,5 @@
 // What the two clock effects share: the time in the steps the hands move by, the chimes on the hour
-// and the half hour, the two tickers, the arrow keys that set the time, and F1 held back so that it
-// ends a clock like any other key.
+// and the half hour, the two tickers and the arrow keys that set the time.
 #pragma once
 
 #include <string>
@@ -42,17 +41,5 @@ bool clockKeyMoves(const KeyValue& key, HoursMinutes& time);
 // Sets the clock for an arrow key, keeping the seconds and the date; false for any other key,
 // which ends the clock.
 bool setClockByKey(Console& con, const KeyValue& key);
-
-// Holds F1's event off for as long as a clock runs, also when it is unwound.
-class F1Held {
- public:
-  explicit F1Held(Console& con) : con_(con) { con_.disableFunctionKey(1); }
-  ~F1Held() { con_.enableFunctionKey(1); }
-  F1Held(const F1Held&) = delete;
-  F1Held& operator=(const F1Held&) = delete;
-
- private:
-  Console& con_;
-};
 
 }  // namespace corridor

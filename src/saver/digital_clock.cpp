@@ -58,7 +58,8 @@ void stepDigitalClock(DigitalClockGlide& glide) {
 void runDigitalClock(Console& con) {
   GraphicsScreen& g = con.graphics();
   g.clearGraphics();
-  const F1Held f1(con);
+  FunctionKeyScope keys(con);
+  keys.turnOff({1});  // F1 ends the clock like any other key
   int dot = DotStart;
   // The generator runs on from the driver's seed.
   DigitalClockGlide at;

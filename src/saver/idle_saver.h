@@ -6,9 +6,9 @@
 namespace corridor {
 
 // Runs the saver until a key that ends it, which is consumed. True when the graphics saver ran
-// (the text screen is then blank and the function keys are as the saver left them); false when
-// the display has no graphics and the text-mode saver ran over the screen instead. Either way the
-// caller redraws its screen.
+// (the text screen is then blank); false when the display has no graphics and the text-mode saver
+// ran over the screen instead. Either way the caller redraws its screen, and finds the function
+// keys as they were.
 bool runIdleSaver(Console& con);
 
 }  // namespace corridor

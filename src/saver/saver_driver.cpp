@@ -40,13 +40,12 @@ int effectCodeOfKey(const KeyValue& key) {
 }
 
 void runSaver(Console& con) {
-  // The binding outlives the run until the caller binds its own keys; the panel only belongs on
-  // the graphics screen.
-  con.setFunctionKeyAction(1, [&con] {
+  // Only F1 acts, for as long as the saver runs; the panel only belongs on the graphics screen.
+  FunctionKeyScope keys(con);
+  keys.turnAllOff();
+  keys.bind(1, [&con] {
     if (con.inGraphics()) drawTitlePanel(con);
   });
-  con.enableFunctionKey(1);
-  for (int n = 2; n <= 10; ++n) con.disableFunctionKey(n);
 
   seedRandom(con.secondsSinceMidnight());
   for (const SaverEffect* e = &pickSaverEffect(); e != nullptr; e = effectOfKey(LastKey)) e->run(con);

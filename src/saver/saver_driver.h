@@ -9,7 +9,7 @@ namespace corridor {
 
 // Runs effects on the graphics screen (already entered) until a key that is not a hot key, which
 // is consumed. While it runs F1 redraws the title panel and F2 to F10 reach the effects as
-// ordinary keys; it leaves the function keys so.
+// ordinary keys; the function keys are as they were once it returns.
 void runSaver(Console& con);
 
 // The effect that opens a run: one of the picked entries of SaverEffects, all equally likely,

@@ -15,10 +15,6 @@ void drawAboutBox(Console& con) {
   con.writeAt(8, 29, ProductName);
 }
 
-void disableAboutKeys(Console& con) {
-  for (int n : {1, 2, 3, 4, 7, 10}) con.disableFunctionKey(n);
-}
-
 // True when a key ended the wait (it is consumed); false after a minute without one.
 bool waitForAboutKey(Console& con) {
   const double noted = con.secondsSinceMidnight();
@@ -32,7 +28,9 @@ bool waitForAboutKey(Console& con) {
 }  // namespace
 
 void showAbout(Console& con, MenuSession& s) {
-  disableAboutKeys(con);
+  // F5, F6, F8 and F9 keep acting over the box.
+  FunctionKeyScope keys(con);
+  keys.turnOff({1, 2, 3, 4, 7, 10});
   con.setColours(7, 0);
   drawAboutBox(con);
   while (!waitForAboutKey(con)) {
@@ -41,9 +39,8 @@ void showAbout(Console& con, MenuSession& s) {
       drawMainScreen(con, s);
       goToMainLoopTop();
     }
-    // Back from graphics: the saver bound F1 to its own panel, so the box's keys go off again.
+    // Back from graphics, with the keys as the box had them.
     drawMainScreen(con, s);
-    disableAboutKeys(con);
     drawAboutBox(con);
   }
 }

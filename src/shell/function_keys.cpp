@@ -2,36 +2,42 @@
 
 #include "editing/entry_swap.h"
 #include "editing/item_editor.h"
+#include "menu/main_screen.h"
 #include "shell/about_box.h"
 #include "shell/hand_off.h"
-#include "menu/main_screen.h"
-#include "users/colour_dialog.h"
 #include "users/change_user.h"
+#include "users/colour_dialog.h"
 #include "users/delete_user.h"
 #include "users/security_dialog.h"
 
 namespace corridor {
 
-void bindFunctionKeys(Console& con, MenuSession& s) {
-  con.setFunctionKeyAction(1, [&con, &s] {
-    showAbout(con, s);
-    drawMainScreen(con, s);
-    goToMainLoopTop();
-  });
-  con.setFunctionKeyAction(3, [&con, &s] { showMemoryReport(con, s); });
-  con.setFunctionKeyAction(7, [&con, &s] { leaveMenu(con, s); });
-  con.setFunctionKeyAction(10, [&con, &s] { logOut(con, s); });
-  con.setFunctionKeyAction(2, [&con, &s] { runItemEditor(con, s); });
-  con.setFunctionKeyAction(4, [&con, &s] { runEntrySwap(con, s); });
-  con.setFunctionKeyAction(5, [&con, &s] { runSecurityDialog(con, s); });
-  con.setFunctionKeyAction(6, [&con, &s] { runColourDialog(con, s); });
-  con.setFunctionKeyAction(8, [&con, &s] { runChangeUser(con, s); });
-  con.setFunctionKeyAction(9, [&con, &s] { runDeleteUser(con, s); });
-  for (int n = 1; n <= 10; ++n) con.enableFunctionKey(n);
+namespace {
+
+using KeyAction = void (*)(Console&, MenuSession&);
+
+[[noreturn]] void aboutThenMenu(Console& con, MenuSession& s) {
+  showAbout(con, s);
+  drawMainScreen(con, s);
+  goToMainLoopTop();
 }
 
-void disableFunctionKeys(Console& con, std::initializer_list<int> keys) {
-  for (int n : keys) con.disableFunctionKey(n);
+struct MenuKey {
+  int key;
+  KeyAction run;
+};
+constexpr MenuKey MenuKeys[] = {
+    {1, aboutThenMenu},   {2, runItemEditor}, {3, showMemoryReport}, {4, runEntrySwap},  {5, runSecurityDialog},
+    {6, runColourDialog}, {7, leaveMenu},     {8, runChangeUser},    {9, runDeleteUser}, {10, logOut},
+};
+
+}  // namespace
+
+void bindFunctionKeys(Console& con, MenuSession& s) {
+  for (const MenuKey& k : MenuKeys) {
+    con.setFunctionKeyAction(k.key, [&con, &s, run = k.run] { run(con, s); });
+    con.enableFunctionKey(k.key);
+  }
 }
 
 }  // namespace corridor

@@ -1,5 +1,5 @@
-// The one table of callbacks: what F1 to F10 do, set up afresh at every pass of the top of the
-// main loop.
+// The one table of callbacks: what F1 to F10 run from the menu, bound afresh at every pass of the
+// top of the main loop.
 #pragma once
 
 #include "console/console.h"
@@ -9,7 +9,5 @@ namespace corridor {
 
 // Sets the ten actions and enables all ten events.
 void bindFunctionKeys(Console& con, MenuSession& s);
-// Turns the events of the given keys off (dialogs that must not be interrupted by them).
-void disableFunctionKeys(Console& con, std::initializer_list<int> keys);
 
 }  // namespace corridor

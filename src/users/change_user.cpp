@@ -42,7 +42,8 @@ void runChangeUser(Console& con, MenuSession& s) {
   con.files().closeAll();
   // As at start-up, the registration and the first menu run before any function key is bound:
   // a key pressed there must not act on the previous user's menu under the new name.
-  for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);
+  FunctionKeyScope keys(con);
+  keys.turnAllOff();
   // Start-up from the registry check on, up to the menu drawn; the main loop that is already
   // running takes the new user from its top. Entering a second loop from inside this key's action
   // would leave F8, and any key whose action F8 interrupted, marked as running for good.

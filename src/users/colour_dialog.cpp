@@ -152,7 +152,6 @@ void holdToLimits(Dialog& d) {
   drawMainScreen(con, s);
   // A file that cannot be written is reported on the prompt line; the scheme stays as accepted.
   writeMenuFile(con, s);
-  for (int n = 1; n <= 10; ++n) con.enableFunctionKey(n);
   goToMainLoopTop();
 }
 
@@ -161,7 +160,8 @@ void holdToLimits(Dialog& d) {
 void runColourDialog(Console& con, MenuSession& s) {
   con.setColours(Plain, Black);
   con.clearScreen();
-  for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);
+  FunctionKeyScope keys(con);
+  keys.turnAllOff();
 
   Dialog d;
   d.working = s.colours;

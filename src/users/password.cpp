@@ -16,7 +16,9 @@ const std::string InvalidPasswordMessage = ":  Invalid Password.  Hit any key.";
 }  // namespace
 
 PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view title, std::string_view expectedHash) {
-  for (int n = 1; n <= 10; ++n) con.disableFunctionKey(n);
+  // No key acts while a password is typed; the keys are as the caller had them once it is.
+  FunctionKeyScope keys(con);
+  keys.turnAllOff();
   con.setColours(7, 0);
   drawBoxFrame(con, {11, 27, 15, 53}, 13);
   con.writeAt(12, 40 - static_cast<int>(title.size()) / 2, title);
@@ -24,7 +26,6 @@ PasswordEntry runPasswordBox(Console& con, MenuSession& s, std::string_view titl
   // The entry never reaches the clipboard: masked fields do not touch it.
   result.entry = toUpperAscii(editLine(con, s.clipboard, 14, 31, 15, "", true));
   result.accepted = !expectedHash.empty() && con.passwords().verify(expectedHash, result.entry);
-  for (int n = 1; n <= 10; ++n) con.enableFunctionKey(n);
   return result;
 }
 

@@ -5,7 +5,6 @@
 
 #include "menu/menu_writer.h"
 #include "saver/idle_saver.h"
-#include "shell/function_keys.h"
 #include "menu/main_screen.h"
 #include "menu/box_frame.h"
 #include "users/password.h"
@@ -53,9 +52,6 @@ Dialog placeBeside(int h) {
   }
   return d;
 }
-
-// F6, F8 and F9 keep the state the main loop left them in.
-void disableDialogKeys(Console& con) { disableFunctionKeys(con, {1, 2, 3, 4, 5, 7, 10}); }
 
 void drawDialog(Console& con, const MenuSession& s, const Dialog& d) {
   con.setColours(Plain, Black);
@@ -107,10 +103,6 @@ void runSaverFromDialog(Console& con, MenuSession& s) {
   const bool graphicsRan = runIdleSaver(con);
   drawMainScreen(con, s);
   if (!graphicsRan) goToMainLoopTop();
-  // The saver bound F1 to its own panel and switched F2 to F10 off. The usual actions go back
-  // first: the password boxes of Accept switch every key on again with whatever action it has.
-  bindFunctionKeys(con, s);
-  disableDialogKeys(con);
 }
 
 [[noreturn]] void setNewPassword(Console& con, MenuSession& s) {
@@ -150,7 +142,9 @@ void runSaverFromDialog(Console& con, MenuSession& s) {
 }  // namespace
 
 void runSecurityDialog(Console& con, MenuSession& s) {
-  disableDialogKeys(con);
+  // F6, F8 and F9 keep the state the main loop left them in.
+  FunctionKeyScope keys(con);
+  keys.turnOff({1, 2, 3, 4, 5, 7, 10});
   if (s.passwordOn && !passwordGate(con, s)) goToMainLoopTop();
 
   Dialog d = placeBeside(s.highlight);
