@@ -26,8 +26,12 @@
 //                                     caller's own base name, only while the caller has no main menu
 //   MayActAs   12 [name]           -> Ok []      or Error AccessDenied: may the caller work on the
 //                                     menus of `name`
-// Hello comes first: any other request before a successful Hello is answered AccessDenied. An
-// unknown code or a wrong number of fields is answered Error Other.
+// Hello comes first: any other request before a successful Hello is answered AccessDenied; a Hello
+// refused ends the connection. An unknown code or a wrong number of fields is answered Error Other.
+// Read, Exists and List follow the caller's right to read a file (AccessDenied where it has none).
+// The user list changes only through ListLock and ListWrite: Write, Delete and Rename never touch
+// it. ListLock waits at most 10 seconds for another connection's hold (then Error Other), and a
+// hold left idle for 30 seconds is let go; ListWrite without the hold is Error Other.
 //
 // Replies: code Ok (0) with the fields above, or Error (1) with one field of one byte, the kind:
 // NotFound 1, AccessDenied 2, Exists 3, Other 4, BadName 5.
