@@ -1,0 +1,536 @@
+#include "network/store_server.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "common/ascii.h"
+
+namespace network {
+
+using corridor::equalsIgnoringAsciiCase;
+using corridor::store::ErrorKind;
+using corridor::store::Message;
+using corridor::store::Op;
+using corridor::store::errorReply;
+using corridor::store::okReply;
+namespace store = corridor::store;
+
+namespace {
+
+// The largest file content that still fits in a reply frame beside its code and length.
+constexpr std::size_t kMaxContentBytes = store::kMaxFrameBytes - 1 - store::kLengthBytes;
+// How long a request waits for another connection's hold on the user list, and how long a
+// connection may sit idle holding it: a stalled client must not stop every registration.
+constexpr int kListLockWaitMs = 10'000;
+constexpr int kListLockIdleMs = 30'000;
+
+ErrorKind errorOf(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ELOOP:
+      return ErrorKind::AccessDenied;
+    case EEXIST:
+    case ENOTEMPTY:
+      return ErrorKind::Exists;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
+Message failure(int err) { return errorReply(errorOf(err)); }
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens `name` in `dirFd` only if it is (or, with O_CREAT, becomes) a regular file: never through a
+// link, never a FIFO or a device, which could block the helper or act on being opened. -1 and errno
+// on failure; EACCES for an entry of the wrong kind.
+int openRegular(int dirFd, const char* name, int flags, mode_t mode = 0) {
+  struct stat before;
+  bool existed = fstatat(dirFd, name, &before, AT_SYMLINK_NOFOLLOW) == 0;
+  if (existed && !S_ISREG(before.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  if (!existed && (errno != ENOENT || !(flags & O_CREAT))) return -1;
+  int fd = openat(dirFd, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (existed && (st.st_dev != before.st_dev || st.st_ino != before.st_ino))) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+bool isRegularEntry(int dirFd, const std::string& name) {
+  struct stat st;
+  return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Every entry name of the directory, in the order it gives them. False when it cannot be read.
+bool entryNames(int dirFd, std::vector<std::string>& names) {
+  int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
+  names.clear();
+  while (dirent* e = readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  closedir(dir);
+  return true;
+}
+
+// The root's entry that the plain name `name` stands for: exactly as spelled, else one that
+// differs only in case, as on DOS. Empty when there is none.
+std::string findEntry(int rootFd, std::string_view name) {
+  std::string exact(name);
+  struct stat st;
+  if (fstatat(rootFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  std::vector<std::string> names;
+  if (!entryNames(rootFd, names)) return {};
+  for (const std::string& n : names)
+    if (equalsIgnoringAsciiCase(n, name)) return n;
+  return {};
+}
+
+// The root's regular files with plain names matching `pattern`, sorted: never hidden files or
+// temporaries, which no plain name spells.
+bool matchingFiles(int rootFd, std::string_view pattern, std::vector<std::string>& out) {
+  std::vector<std::string> names;
+  if (!entryNames(rootFd, names)) return false;
+  out.clear();
+  for (const std::string& n : names)
+    if (store::isPlainDosName(n) && store::matchesStorePattern(pattern, n) && isRegularEntry(rootFd, n))
+      out.push_back(n);
+  std::sort(out.begin(), out.end());
+  return true;
+}
+
+int readAll(int fd, std::string& out) {
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (out.size() + static_cast<std::size_t>(n) > kMaxContentBytes) return EFBIG;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// The content of the root's regular file `entry` (an existing entry's own spelling).
+int readStoreFile(int rootFd, const std::string& entry, std::string& content) {
+  Fd fd(openRegular(rootFd, entry.c_str(), O_RDONLY));
+  if (fd.get() < 0) return errno;
+  return readAll(fd.get(), content);
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A writer's pid from a temporary's name tail; 0 when the tail is not one.
+pid_t writerPid(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  long pid = 0;
+  for (char c : digits) pid = pid * 10 + (c - '0');
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the temporaries of `name` left by writers that were killed before their rename. One of
+// this process's own is stray too: this process writes one file at a time.
+void sweepTemporaries(int rootFd, const std::string& name) {
+  std::vector<std::string> names;
+  if (!entryNames(rootFd, names)) return;
+  const std::string prefix = "." + name + ".tmp-";
+  for (const std::string& n : names) {
+    if (n.size() <= prefix.size() || !equalsIgnoringAsciiCase(std::string_view(n).substr(0, prefix.size()), prefix))
+      continue;
+    pid_t pid = writerPid(std::string_view(n).substr(prefix.size()));
+    if (pid <= 0) continue;
+    if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)) unlinkat(rootFd, n.c_str(), 0);
+  }
+}
+
+// Waits, within a bound, for the exclusive lock on the root's user list lock file. The descriptor,
+// or -1 and errno.
+int lockUserList(int rootFd, mode_t mode) {
+  Fd fd(openRegular(rootFd, kUserListLockFile, O_RDWR | O_CREAT, mode));
+  if (fd.get() < 0) return -1;
+  for (int waited = 0;; waited += 10) {
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd.release();
+    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+    if (waited >= kListLockWaitMs) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The user list's content, empty when it is missing; 0 or the errno of the failure.
+int readUserList(int rootFd, std::string& content) {
+  content.clear();
+  std::string entry = findEntry(rootFd, store::kUserListName);
+  if (entry.empty()) return 0;
+  return readStoreFile(rootFd, entry, content);
+}
+
+// Checks `owner` against ROOT/.owners and records it for `uid` the first time it is used, so two
+// logins that upper-case to the same name never share menus. Under the user list's lock.
+Message recordOwner(StoreSession& s) {
+  Fd lock(lockUserList(s.rootFd, s.fileMode));
+  if (lock.get() < 0) return failure(errno);
+  std::string owners;
+  Fd fd(openRegular(s.rootFd, kOwnersFile, O_RDONLY));
+  if (fd.get() >= 0) {
+    if (int err = readAll(fd.get(), owners)) return failure(err);
+  } else if (errno != ENOENT) {
+    return failure(errno);
+  }
+  const std::string mine = std::to_string(s.uid);
+  std::string_view rest = owners;
+  while (!rest.empty()) {
+    auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    auto blank = line.find(' ');
+    if (blank == std::string_view::npos || line.substr(0, blank) != s.caller.owner) continue;
+    return line.substr(blank + 1) == mine ? okReply() : errorReply(ErrorKind::AccessDenied);
+  }
+  if (!owners.empty() && owners.back() != '\n') owners += '\n';
+  owners += s.caller.owner + " " + mine + "\n";
+  if (int err = replaceStoreFile(s.rootFd, kOwnersFile, owners, s.fileMode)) return failure(err);
+  return okReply();
+}
+
+// --- The requests, one function each -------------------------------------------------------------
+
+using Fields = std::vector<std::string>;
+
+Message hello(StoreSession& s, const Fields&) {
+  if (s.caller.owner.empty()) {
+    s.ended = true;
+    return errorReply(ErrorKind::AccessDenied);
+  }
+  if (!s.helloDone) {
+    Message recorded = recordOwner(s);
+    if (recorded.code != static_cast<std::uint8_t>(store::Reply::Ok)) {
+      s.ended = true;
+      return recorded;
+    }
+    s.helloDone = true;
+  }
+  return okReply({s.caller.owner, std::to_string(s.connection)});
+}
+
+Message readFile(StoreSession& s, const Fields& f) {
+  if (!store::isPlainDosName(f[0])) return errorReply(ErrorKind::BadName);
+  if (!mayAccess(s.policy, s.caller, StoreAccess::Read, f[0])) return errorReply(ErrorKind::AccessDenied);
+  std::string entry = findEntry(s.rootFd, f[0]);
+  if (entry.empty()) return errorReply(ErrorKind::NotFound);
+  std::string content;
+  if (int err = readStoreFile(s.rootFd, entry, content)) return failure(err);
+  return okReply({std::move(content)});
+}
+
+Message writeFile(StoreSession& s, const Fields& f) {
+  if (!store::isPlainDosName(f[0])) return errorReply(ErrorKind::BadName);
+  if (!mayAccess(s.policy, s.caller, StoreAccess::Write, f[0])) return errorReply(ErrorKind::AccessDenied);
+  std::string entry = findEntry(s.rootFd, f[0]);
+  if (entry.empty()) entry = f[0];
+  else if (!isRegularEntry(s.rootFd, entry)) return errorReply(ErrorKind::AccessDenied);
+  if (int err = replaceStoreFile(s.rootFd, entry, f[1], s.fileMode)) return failure(err);
+  return okReply();
+}
+
+Message fileExists(StoreSession& s, const Fields& f) {
+  if (!store::isPlainDosName(f[0])) return errorReply(ErrorKind::BadName);
+  if (!mayAccess(s.policy, s.caller, StoreAccess::Read, f[0])) return errorReply(ErrorKind::AccessDenied);
+  std::string entry = findEntry(s.rootFd, f[0]);
+  return okReply({!entry.empty() && isRegularEntry(s.rootFd, entry) ? "1" : "0"});
+}
+
+Message listFiles(StoreSession& s, const Fields& f) {
+  if (!store::isPlainDosPattern(f[0])) return errorReply(ErrorKind::BadName);
+  std::vector<std::string> names;
+  if (!matchingFiles(s.rootFd, f[0], names)) return failure(errno);
+  std::erase_if(names, [&s](const std::string& n) { return !mayAccess(s.policy, s.caller, StoreAccess::Read, n); });
+  Message reply = okReply(std::move(names));
+  if (!store::bodySize(reply)) return errorReply(ErrorKind::Other);
+  return reply;
+}
+
+Message deleteFiles(StoreSession& s, const Fields& f) {
+  if (!store::isPlainDosPattern(f[0])) return errorReply(ErrorKind::BadName);
+  if (!mayDeletePattern(s.policy, s.caller, f[0])) return errorReply(ErrorKind::AccessDenied);
+  std::vector<std::string> names;
+  if (!matchingFiles(s.rootFd, f[0], names)) return failure(errno);
+  int deleted = 0, lastError = 0;
+  for (const std::string& n : names) {
+    if (!mayAccess(s.policy, s.caller, StoreAccess::Delete, n)) continue;
+    if (unlinkat(s.rootFd, n.c_str(), 0) == 0) ++deleted;
+    else lastError = errno;
+  }
+  if (deleted > 0) fsync(s.rootFd);
+  if (lastError) return failure(lastError);
+  return deleted > 0 ? okReply() : errorReply(ErrorKind::NotFound);
+}
+
+// renameat2's RENAME_NOREPLACE, so that two connections renaming onto one name never lose a file;
+// a link and an unlink where the file system does not have it.
+int renameNoReplace(int rootFd, const std::string& from, const std::string& to) {
+  if (renameat2(rootFd, from.c_str(), rootFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (linkat(rootFd, from.c_str(), rootFd, to.c_str(), 0) != 0) return errno;
+  if (unlinkat(rootFd, from.c_str(), 0) != 0) return errno;
+  return 0;
+}
+
+Message renameFile(StoreSession& s, const Fields& f) {
+  if (!store::isPlainDosName(f[0]) || !store::isPlainDosName(f[1])) return errorReply(ErrorKind::BadName);
+  if (!mayAccess(s.policy, s.caller, StoreAccess::Rename, f[0]) ||
+      !mayAccess(s.policy, s.caller, StoreAccess::Rename, f[1]))
+    return errorReply(ErrorKind::AccessDenied);
+  std::string from = findEntry(s.rootFd, f[0]);
+  if (from.empty()) return errorReply(ErrorKind::NotFound);
+  if (!isRegularEntry(s.rootFd, from)) return errorReply(ErrorKind::AccessDenied);
+  std::string to = findEntry(s.rootFd, f[1]);
+  int err = 0;
+  if (to.empty()) {
+    err = renameNoReplace(s.rootFd, from, f[1]);
+  } else if (to == from) {
+    // The same file under another spelling of its name: only the case changes.
+    if (f[1] != from && renameat(s.rootFd, from.c_str(), s.rootFd, f[1].c_str()) != 0) err = errno;
+  } else {
+    return errorReply(ErrorKind::Exists);
+  }
+  if (err) return failure(err);
+  fsync(s.rootFd);
+  return okReply();
+}
+
+Message lockList(StoreSession& s, const Fields&) {
+  if (s.listLockFd < 0) {
+    s.listLockFd = lockUserList(s.rootFd, s.fileMode);
+    if (s.listLockFd < 0) return failure(errno);
+  }
+  std::string content;
+  if (int err = readUserList(s.rootFd, content)) {
+    releaseUserListLock(s);
+    return failure(err);
+  }
+  return okReply({std::move(content)});
+}
+
+Message writeList(StoreSession& s, const Fields& f) {
+  if (s.listLockFd < 0) return errorReply(ErrorKind::Other);
+  std::string before;
+  Message reply = okReply();
+  if (int err = readUserList(s.rootFd, before)) {
+    reply = failure(err);
+  } else if (!mayChangeUserList(s.policy, s.caller, before, f[0])) {
+    reply = errorReply(ErrorKind::AccessDenied);
+  } else {
+    std::string entry = findEntry(s.rootFd, store::kUserListName);
+    if (entry.empty()) entry = std::string(store::kUserListName);
+    if (int err = replaceStoreFile(s.rootFd, entry, f[0], s.fileMode)) reply = failure(err);
+  }
+  // The lock covers one read-change-write, whatever came of it.
+  releaseUserListLock(s);
+  return reply;
+}
+
+Message unlockList(StoreSession& s, const Fields&) {
+  releaseUserListLock(s);
+  return okReply();
+}
+
+Message copyUser(StoreSession& s, const Fields& f) {
+  const std::string& from = f[0];
+  if (!store::isPlainBaseName(from)) return errorReply(ErrorKind::BadName);
+  if (isReservedOwner(from)) return errorReply(ErrorKind::AccessDenied);
+  const std::string& owner = s.caller.owner;
+  // Only a new user fills their menus this way: copying over a working set would lose it.
+  if (!findEntry(s.rootFd, owner + ".MNU").empty()) return errorReply(ErrorKind::AccessDenied);
+  if (equalsIgnoringAsciiCase(from, owner)) return okReply();
+  std::vector<std::string> names;
+  if (!matchingFiles(s.rootFd, from + ".*", names)) return failure(errno);
+  int lastError = 0;
+  for (const std::string& n : names) {
+    std::string content;
+    if (int err = readStoreFile(s.rootFd, n, content)) {
+      lastError = err;
+      continue;
+    }
+    std::string_view ext = store::extensionOf(n);
+    std::string target = owner + (ext.empty() ? "" : "." + std::string(ext));
+    std::string entry = findEntry(s.rootFd, target);
+    if (entry.empty()) entry = target;
+    else if (!isRegularEntry(s.rootFd, entry)) {
+      lastError = EACCES;
+      continue;
+    }
+    if (int err = replaceStoreFile(s.rootFd, entry, content, s.fileMode)) lastError = err;
+  }
+  return lastError ? failure(lastError) : okReply();
+}
+
+Message actAs(StoreSession& s, const Fields& f) {
+  if (!store::isPlainBaseName(f[0])) return errorReply(ErrorKind::BadName);
+  return mayActAs(s.policy, s.caller, f[0]) ? okReply() : errorReply(ErrorKind::AccessDenied);
+}
+
+struct Handler {
+  Op op;
+  Message (*run)(StoreSession&, const Fields&);
+};
+
+const Handler kHandlers[] = {
+    {Op::Hello, hello},           {Op::Read, readFile},        {Op::Write, writeFile},
+    {Op::Exists, fileExists},     {Op::List, listFiles},       {Op::Delete, deleteFiles},
+    {Op::Rename, renameFile},     {Op::ListLock, lockList},    {Op::ListWrite, writeList},
+    {Op::ListUnlock, unlockList}, {Op::CopyUser, copyUser},    {Op::MayActAs, actAs},
+};
+
+bool sendAll(int fd, std::string_view data) { return writeAll(fd, data); }
+
+}  // namespace
+
+int replaceStoreFile(int rootFd, const std::string& name, std::string_view content, mode_t mode) {
+  sweepTemporaries(rootFd, name);
+  const std::string temporary = "." + name + ".tmp-" + std::to_string(getpid());
+  Fd fd(openat(rootFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+  if (fd.get() < 0) return errno;
+  int err = 0;
+  if (fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), content) || fsync(fd.get()) != 0) err = errno ? errno : EIO;
+  if (close(fd.release()) != 0 && !err) err = errno;
+  if (!err && renameat(rootFd, temporary.c_str(), rootFd, name.c_str()) != 0) err = errno;
+  if (err) {
+    unlinkat(rootFd, temporary.c_str(), 0);
+    return err;
+  }
+  // The rename lasts only once the directory is on the disk.
+  fsync(rootFd);
+  return 0;
+}
+
+StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMode) {
+  if (mkdirat(rootFd, kStoreConnectionFolder, folderMode) != 0 && errno != EEXIST)
+    return {0, -1, std::string("cannot create ") + kStoreConnectionFolder + ": " + std::strerror(errno)};
+  Fd folder(openat(rootFd, kStoreConnectionFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0)
+    return {0, -1, std::string(kStoreConnectionFolder) + " is not a plain folder: " + std::strerror(errno)};
+  for (int n = 1; n <= 250; ++n) {
+    const std::string name = std::to_string(n);
+    int fd = openRegular(folder.get(), name.c_str(), O_RDWR | O_CREAT, fileMode);
+    // A lock needs only an open descriptor; another user's lock file may be readable only.
+    if (fd < 0 && errno == EACCES) fd = openRegular(folder.get(), name.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {n, fd, ""};
+    close(fd);
+  }
+  return {0, -1, "no free connection number (all 250 in use)"};
+}
+
+void releaseUserListLock(StoreSession& s) {
+  if (s.listLockFd >= 0) close(s.listLockFd);
+  s.listLockFd = -1;
+}
+
+Message handleRequest(StoreSession& s, const Message& request) {
+  if (store::requestFieldCount(request.code) != static_cast<int>(request.fields.size()))
+    return errorReply(ErrorKind::Other);
+  const auto op = static_cast<Op>(request.code);
+  if (op != Op::Hello && !s.helloDone) return errorReply(ErrorKind::AccessDenied);
+  for (const Handler& h : kHandlers)
+    if (h.op == op) return h.run(s, request.fields);
+  return errorReply(ErrorKind::Other);
+}
+
+void serveConnection(StoreSession& s, int socketFd) {
+  std::string buffer;
+  char chunk[65536];
+  while (!s.ended) {
+    Message request;
+    store::FrameStatus status = store::takeFrame(buffer, request);
+    if (status == store::FrameStatus::Malformed) break;
+    if (status == store::FrameStatus::Complete) {
+      auto frame = store::encodeFrame(handleRequest(s, request));
+      if (!frame) frame = store::encodeFrame(errorReply(ErrorKind::Other));
+      if (!sendAll(socketFd, *frame)) break;
+      continue;
+    }
+    if (s.listLockFd >= 0) {
+      pollfd p{socketFd, POLLIN, 0};
+      int ready = poll(&p, 1, kListLockIdleMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        releaseUserListLock(s);
+        continue;
+      }
+    }
+    ssize_t n = read(socketFd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+  releaseUserListLock(s);
+}
+
+}  // namespace network

@@ -1,0 +1,57 @@
+// The menu store's request handling: one connection's requests over the menu root's directory
+// descriptor, under a policy. Everything is opened relative to that descriptor with no link
+// followed, only regular files are read or replaced, and a file is replaced whole through a
+// temporary beside it, so a kill at any moment leaves the old file or the new one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/store_protocol.h"
+#include "network/store_policy.h"
+
+namespace network {
+
+// Hidden entries of the root that belong to the store itself.
+inline constexpr const char* kStoreConnectionFolder = ".connections";
+inline constexpr const char* kUserListLockFile = ".userlist.lock";
+inline constexpr const char* kOwnersFile = ".owners";
+
+// One connection: who is calling, what the store lets them do, and the locks they hold.
+struct StoreSession {
+  int rootFd = -1;
+  StorePolicyKind policy = StorePolicyKind::Guarded;
+  StoreCaller caller;      // owner empty when the login name cannot be a menu name
+  uid_t uid = 0;           // recorded against the owner name in .owners
+  int connection = 0;
+  mode_t fileMode = 0600;  // of every file written: 0660 in the shared store
+  bool helloDone = false;
+  bool ended = false;      // set when the connection must end after this reply
+  int listLockFd = -1;     // the user list's lock while ListLock holds it
+};
+
+// The reply to one request. Never throws; a failure is an Error reply.
+corridor::store::Message handleRequest(StoreSession& session, const corridor::store::Message& request);
+
+// Serves requests from `socketFd` until end of file, a malformed frame or a Hello refused; then
+// lets go of the user list's lock.
+void serveConnection(StoreSession& session, int socketFd);
+void releaseUserListLock(StoreSession& session);
+
+// Takes the lowest free connection number by an exclusive lock on ROOT/.connections/N. The number
+// (0 on failure) and its lock's descriptor, held for as long as the process lives.
+struct StoreConnection {
+  int number = 0;
+  int lockFd = -1;
+  std::string error;
+};
+StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMode);
+
+// Replaces the root's file `name` with `content`: a temporary ".NAME.tmp-PID" made anew, flushed,
+// renamed over the old file, the directory flushed. Stray temporaries of dead writers of the same
+// name go first. 0 or the errno of the failure; the old file is then untouched.
+int replaceStoreFile(int rootFd, const std::string& name, std::string_view content, mode_t mode);
+
+}  // namespace network
