@@ -102,13 +102,30 @@ bool renameTree(DosFiles& f, const std::string& stem, const std::string& from, c
   return true;
 }
 
-// Every file back to the name it had, the last renamed first. A file that cannot go back (someone
-// made a file of its old name meanwhile) keeps the name it has: no file is ever overwritten.
-void undoRenames(DosFiles& f, const std::vector<Rename>& done) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) {
-    if (!f.renameFile(it->to, it->from)) { /* left under its new name, still on disk */ }
+// The renames of one swap, put back when it goes unless the swap was kept: a failure, a refused
+// write and an unwind (the terminal hung up while a notice waited) all leave the trees as they were.
+// Every file goes back to the name it had, the last renamed first. A file that cannot go back
+// (someone made a file of its old name meanwhile) keeps the name it has: no file is ever
+// overwritten.
+class RenameRollback {
+ public:
+  explicit RenameRollback(DosFiles& f) : f_(f) {}
+  ~RenameRollback() { rollBack(); }
+  RenameRollback(const RenameRollback&) = delete;
+  RenameRollback& operator=(const RenameRollback&) = delete;
+
+  std::vector<Rename> done;
+  void keep() { done.clear(); }
+  void rollBack() {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      if (!f_.renameFile(it->to, it->from)) { /* left under its new name, still on disk */ }
+    }
+    done.clear();
   }
-}
+
+ private:
+  DosFiles& f_;
+};
 
 // The four moves in their order, each only for a sub-menu item. Each target is free when its turn
 // comes unless a file outside the two trees is in the way (the files kept by an item that is no
@@ -144,28 +161,21 @@ bool swapEntries(Console& con, MenuSession& s, char p1, char p2) {
   writePrompt(con, s, s.title + Swapping + p1 + SwappingWith + p2 + SwappingEnd);
   con.present();  // renames on a slow file server take a while; say what is going on
   DosFiles& f = con.files();
-  std::vector<Rename> done;
-  if (!moveTrees(f, s, p1, p2, done)) {
-    undoRenames(f, done);
+  RenameRollback renames(f);
+  if (!moveTrees(f, s, p1, p2, renames.done)) {
+    // Back before the notice, which may wait a minute for its key.
+    renames.rollBack();
     showPromptNotice(con, s, CannotMove);
     return false;
   }
   std::swap(s.slot(p1 - 64), s.slot(p2 - 64));
-  bool written = false;
-  try {
-    written = writeMenuFile(con, s);
-  } catch (...) {
-    // The program is ending while the writer's notice waits (the terminal hung up).
-    undoRenames(f, done);
-    throw;
-  }
-  if (!written) {
+  if (!writeMenuFile(con, s)) {
     // The writer has said so already. The old menu file stands, so the items and their trees go
     // back to match it.
     std::swap(s.slot(p1 - 64), s.slot(p2 - 64));
-    undoRenames(f, done);
     return false;
   }
+  renames.keep();
   return true;
 }
 
