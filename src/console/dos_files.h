@@ -78,6 +78,16 @@ class DosFiles {
     std::unique_ptr<Handle> handle_;
   };
   virtual Lock lockExclusive(std::string_view name) = 0;
+
+  // Registration's copy of another user's menus: every file of base name `from` in the directory
+  // `dir` ("..\\" for the menu root) copied to the same extension under base name `to`, by the
+  // program itself, never through a shell. Gives the names of the files that could not be copied.
+  // The plain form lists and copies file by file; a store that copies a user in one step says
+  // `from` + ".*" when that failed.
+  virtual std::vector<std::string> copyUserFiles(std::string_view dir, std::string_view from, std::string_view to);
+  // Whether this session may work on the menus of the user `owner`: F8 to another user, F9 of
+  // them, a restored place on their menus. Where every member may touch every file, always.
+  virtual bool mayWorkOn(std::string_view owner) { return true; }
 };
 
 // DOS pattern rules: "?" matches any one character, or none at the end of the name or of the

@@ -10,7 +10,7 @@
 
 namespace corridor {
 
-class HostFiles final : public DosFiles {
+class HostFiles : public DosFiles {
  public:
   HostFiles();
   ~HostFiles() override;

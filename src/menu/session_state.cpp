@@ -36,6 +36,8 @@ void saveState(Console& con, const MenuSession& s) {
 static bool readState(DosFiles& f, MenuSession& s) {
   std::string owner, path;
   if (!f.readLine(owner) || !isPlainFileName(owner)) return false;
+  // A place on another user's menus is restored only where this session may work on them.
+  if (!equalsIgnoringAsciiCase(owner, s.owner) && !f.mayWorkOn(toUpperAscii(owner))) return false;
   s.owner = owner;
   if (!f.readLine(path) || !isMenuPath(toUpperAscii(path))) return false;
   s.path = toUpperAscii(path);

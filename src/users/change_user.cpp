@@ -4,6 +4,7 @@
 
 #include "console/dos_files.h"
 #include "menu/line_editor.h"
+#include "menu/prompt_notice.h"
 #include "menu/menu_files.h"
 #include "users/open_menu.h"
 #include "users/password.h"
@@ -32,6 +33,12 @@ void runChangeUser(Console& con, MenuSession& s) {
   const std::string name = editLine(con, s.clipboard, 24, 17, NameWidth, s.owner, false);
   if (!isUsableName(name)) {
     wipePrompt(con);
+    goToMainLoopTop();
+  }
+  // Whose menus a session may open is the store's to say, not the name typed here.
+  if (!con.files().mayWorkOn(toUpperAscii(name))) {
+    wipePrompt(con);
+    showPromptNotice(con, s, AdministratorsOnly);
     goToMainLoopTop();
   }
   s.owner = toUpperAscii(name);

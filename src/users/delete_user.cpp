@@ -38,6 +38,10 @@ KeyValue readConfirmation(Console& con) {
 }  // namespace
 
 void runDeleteUser(Console& con, MenuSession& s) {
+  if (!con.files().mayWorkOn(s.owner)) {
+    showPromptNotice(con, s, AdministratorsOnly);
+    goToMainLoopTop();
+  }
   if (!passwordGate(con, s)) goToMainLoopTop();
   con.clearScreen();
   con.writeAt(24, 2, DeleteUserPrompt + s.owner + VerySure);

@@ -56,12 +56,7 @@ int readAnswerNumber(const std::string& answer) {
 // program copies them itself: no user name ever reaches a shell.
 void copyUserMenus(Console& con, const std::string& from, const std::string& to) {
   if (!isPlainFileName(from) || !isPlainFileName(to)) return;
-  for (const std::string& name : con.files().listFiles("..\\" + from + ".*")) {
-    auto dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (!con.files().copyFile("..\\" + name, "..\\" + to + "." + ext))
-      con.writeLine("Could not copy " + name);
-  }
+  for (const std::string& name : con.files().copyUserFiles("..\\", from, to)) con.writeLine("Could not copy " + name);
 }
 
 void createEmptyMainMenu(Console& con, const std::string& owner) {

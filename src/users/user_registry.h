@@ -25,6 +25,8 @@ bool writeUserList(Console& con, std::vector<std::string> names);
 // read afresh, `change` edits the names and they are written back sorted. False when the list
 // could not be read or written; the file is then as it was.
 bool changeUserList(Console& con, const std::function<void(std::vector<std::string>&)>& change);
+// Said on the prompt line when this session may not work on another user's menus (F8, F9).
+inline const std::string AdministratorsOnly = ":  That is for administrators only.  Hit any key.";
 // Said on the prompt line when changeUserList failed.
 inline const std::string CannotWriteUserList = ":  The user list cannot be written.  Hit any key.";
 

@@ -1,3 +1,4 @@
+// What DosFiles knows without a host: the DOS pattern rule and the plain copy of a user's files.
 #include "console/dos_files.h"
 
 #include "common/ascii.h"
@@ -48,6 +49,17 @@ bool matchesDosPattern(std::string_view pattern, std::string_view fileName) {
   // "*" alone is taken as "*.*".
   if (pattern.find('.') == std::string_view::npos && pattern == "*") return true;
   return matchPart(pBase, fBase) && matchPart(pExt, fExt);
+}
+
+std::vector<std::string> DosFiles::copyUserFiles(std::string_view dir, std::string_view from, std::string_view to) {
+  std::vector<std::string> failed;
+  const std::string d(dir);
+  for (const std::string& name : listFiles(d + std::string(from) + ".*")) {
+    const auto dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (!copyFile(d + name, d + std::string(to) + "." + ext)) failed.push_back(name);
+  }
+  return failed;
 }
 
 }  // namespace corridor
