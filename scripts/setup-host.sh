@@ -8,7 +8,9 @@
 #                         [--no-login-shell]
 set -euo pipefail
 
-prefix=/usr/local
+# Installed, the script sits in PREFIX/share/corridor; from the sources, /usr/local is assumed.
+here=$(cd "$(dirname "$0")" && pwd)
+case "$here" in */share/corridor) prefix=${here%/share/corridor} ;; *) prefix=/usr/local ;; esac
 root=/var/lib/corridor
 admin_group=
 policy=guarded
