@@ -5,7 +5,7 @@
 # usage (as root, after cmake --install):
 #   scripts/setup-host.sh [--prefix /usr/local] [--root /var/lib/corridor]
 #                         [--admin-group GROUP] [--policy guarded|open] [--settings /etc/corridor.conf]
-#                         [--no-login-shell]
+#                         [--store-group corridor] [--no-login-shell]
 set -euo pipefail
 
 # Installed, the script sits in PREFIX/share/corridor; from the sources, /usr/local is assumed.
@@ -25,6 +25,7 @@ while [ $# -gt 0 ]; do
     --admin-group) admin_group=$2; shift 2 ;;
     --policy) policy=$2; shift 2 ;;
     --settings) settings=$2; shift 2 ;;
+    --store-group) store_group=$2; shift 2 ;;
     --no-login-shell) login_shell=no; shift ;;
     -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "setup-host: unknown option $1" >&2; exit 2 ;;
