@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "store_client.h"
+#include "test_accounts.h"
 
 namespace fs = std::filesystem;
 using namespace corridor::store;
@@ -29,34 +30,6 @@ constexpr const char* kUserB = "cortst_b";
 constexpr const char* kAdmin = "cortst_c";
 const std::string kSettings = std::string(CORRIDOR_BUILD_DIR) + "/store-testbed.conf";
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-void removeAccounts() {
-  for (const char* user : {kUserA, kUserB, kAdmin}) run(std::string("userdel -f ") + user);
-  for (const char* group : {kStoreGroup, kAdminGroup, kUserA, kUserB, kAdmin})
-    run(std::string("groupdel ") + group);
-}
-
-std::optional<Credentials> credentialsOf(const char* user) {
-  passwd* pw = getpwnam(user);
-  if (!pw) return std::nullopt;
-  Credentials c{pw->pw_uid, pw->pw_gid, std::vector<gid_t>(64)};
-  int n = static_cast<int>(c.groups.size());
-  if (getgrouplist(user, pw->pw_gid, c.groups.data(), &n) < 0) return std::nullopt;
-  c.groups.resize(static_cast<std::size_t>(n));
-  return c;
-}
-
-// Whether every folder above `path` lets others through: the users must reach the settings file.
-bool reachableByOthers(const fs::path& path) {
-  for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
-    struct stat st;
-    if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
-    if (p == p.root_path()) break;
-  }
-  return true;
-}
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -64,25 +37,28 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+Credentials credentialsOf(const corridor::testing::TestAccounts& accounts, const char* user) {
+  const auto account = accounts.account(user);
+  return account ? Credentials{account->uid, account->gid, account->groups} : Credentials{};
+}
+
 class StoreUsers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to create the test users and the store's group";
-    if (!reachableByOthers(kSettings)) GTEST_SKIP() << "the build folder is closed to other users";
+    if (!corridor::testing::runningAsRoot()) GTEST_SKIP() << "needs root to create the test users and the store's group";
+    if (!corridor::testing::reachableByOthers(kSettings)) GTEST_SKIP() << "the build folder is closed to other users";
     // The tests share the accounts and the settings file, and ctest runs tests side by side.
-    turn = open("/tmp/corridor-store-users.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(turn, 0);
-    ASSERT_EQ(flock(turn, LOCK_EX), 0);
-    removeAccounts();
-    ASSERT_TRUE(run(std::string("groupadd ") + kStoreGroup));
-    ASSERT_TRUE(run(std::string("groupadd ") + kAdminGroup));
-    for (const char* user : {kUserA, kUserB})
-      ASSERT_TRUE(run(std::string("useradd -M -U -s /usr/sbin/nologin ") + user));
-    ASSERT_TRUE(run(std::string("useradd -M -U -s /usr/sbin/nologin -G ") + kAdminGroup + " " + kAdmin));
-    a = *credentialsOf(kUserA);
-    b = *credentialsOf(kUserB);
-    admin = *credentialsOf(kAdmin);
-    storeGid = getgrnam(kStoreGroup)->gr_gid;
+    accounts = std::make_unique<corridor::testing::TestAccounts>(
+        std::vector<std::string>{kUserA, kUserB, kAdmin}, std::vector<std::string>{kStoreGroup, kAdminGroup});
+    ASSERT_TRUE(accounts->addGroup(kStoreGroup));
+    ASSERT_TRUE(accounts->addGroup(kAdminGroup));
+    ASSERT_TRUE(accounts->addUser(kUserA));
+    ASSERT_TRUE(accounts->addUser(kUserB));
+    ASSERT_TRUE(accounts->addUser(kAdmin, {kAdminGroup}));
+    a = credentialsOf(*accounts, kUserA);
+    b = credentialsOf(*accounts, kUserB);
+    admin = credentialsOf(*accounts, kAdmin);
+    storeGid = *accounts->groupId(kStoreGroup);
 
     char pattern[] = "/tmp/store-users-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -104,8 +80,7 @@ class StoreUsers : public ::testing::Test {
     if (geteuid() != 0) return;
     if (!base.empty()) fs::remove_all(base);
     fs::remove(kSettings);
-    removeAccounts();
-    if (turn >= 0) close(turn);
+    accounts.reset();
   }
   // The helper started by `who`, with arguments and an environment that must not matter.
   std::unique_ptr<StoreProcess> connect(const Credentials& who) {
@@ -127,7 +102,7 @@ class StoreUsers : public ::testing::Test {
   }
   Credentials a, b, admin;
   gid_t storeGid = 0;
-  int turn = -1;
+  std::unique_ptr<corridor::testing::TestAccounts> accounts;
   std::string base, root, helper;
 };
 
