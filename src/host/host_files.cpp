@@ -159,11 +159,9 @@ struct LockedFile final : DosFiles::Lock::Handle {
 }  // namespace
 
 struct HostFiles::OpenFile {
-  bool writing = false;
-  bool ownerOnly = false;
+  FileBuffer buffer;
   std::string path;  // host path
-  std::string data;  // whole content read, or what is being written
-  std::size_t pos = 0;
+  bool ownerOnly = false;
 };
 
 HostFiles::HostFiles() = default;
@@ -190,21 +188,19 @@ std::string HostFiles::hostPath(std::string_view name) const {
 
 bool HostFiles::openForReading(std::string_view name) {
   closeAll();
-  auto f = std::make_unique<OpenFile>();
-  f->path = hostPath(name);
+  const std::string path = hostPath(name);
+  std::string data;
   FileError e;
-  if (!readWhole(f->path, f->data, e)) return fail(e);
-  file_ = std::move(f);
+  if (!readWhole(path, data, e)) return fail(e);
+  file_ = std::make_unique<OpenFile>(OpenFile{FileBuffer::forReading(std::move(data)), path});
   error_ = FileError::None;
   return true;
 }
 
 bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {
   closeAll();
-  auto f = std::make_unique<OpenFile>();
-  f->writing = true;
-  f->ownerOnly = sharing == Sharing::OwnerOnly;
-  f->path = hostPath(name);
+  auto f = std::make_unique<OpenFile>(
+      OpenFile{FileBuffer::forWriting(), hostPath(name), sharing == Sharing::OwnerOnly});
   // Find out now whether the file can be made here, as opening it on DOS would.
   std::string dir, leaf;
   splitLast(f->path, dir, leaf);
@@ -219,31 +215,31 @@ bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {
 bool HostFiles::closeAll() {
   if (!file_) return true;
   std::unique_ptr<OpenFile> f = std::move(file_);
-  if (!f->writing) return true;
-  FileError e = replaceFile(f->path, f->data, f->ownerOnly);
+  if (!f->buffer.writing()) return true;
+  FileError e = replaceFile(f->path, f->buffer.data(), f->ownerOnly);
   if (e != FileError::None) return fail(e);
   return true;
 }
 
-bool HostFiles::readLine(std::string& line) {
-  if (!file_ || file_->writing) return fail(FileError::Other);
-  const std::string& d = file_->data;
-  if (file_->pos >= d.size()) return fail(FileError::EndOfFile);
-  std::size_t end = d.find('\n', file_->pos);
+FileError FileBuffer::readLine(std::string& line) {
+  if (writing_) return FileError::Other;
+  const std::string& d = data_;
+  if (pos_ >= d.size()) return FileError::EndOfFile;
+  std::size_t end = d.find('\n', pos_);
   std::size_t next = end == std::string::npos ? d.size() : end + 1;
   if (end == std::string::npos) end = d.size();
   std::size_t stop = end;
-  if (stop > file_->pos && d[stop - 1] == '\r') --stop;
-  line.assign(d, file_->pos, stop - file_->pos);
-  file_->pos = next;
-  return true;
+  if (stop > pos_ && d[stop - 1] == '\r') --stop;
+  line.assign(d, pos_, stop - pos_);
+  pos_ = next;
+  return FileError::None;
 }
 
-bool HostFiles::readField(std::string& field) {
-  if (!file_ || file_->writing) return fail(FileError::Other);
-  const std::string& d = file_->data;
-  std::size_t p = file_->pos;
-  if (p >= d.size()) return fail(FileError::EndOfFile);
+FileError FileBuffer::readField(std::string& field) {
+  if (writing_) return FileError::Other;
+  const std::string& d = data_;
+  std::size_t p = pos_;
+  if (p >= d.size()) return FileError::EndOfFile;
   while (p < d.size() && d[p] == ' ') ++p;
   std::size_t start = p;
   while (p < d.size() && d[p] != ',' && d[p] != '\r' && d[p] != '\n') ++p;
@@ -256,53 +252,67 @@ bool HostFiles::readField(std::string& field) {
       if (p < d.size() && d[p] == '\n') ++p;
     }
   }
-  file_->pos = p;
-  return true;
+  pos_ = p;
+  return FileError::None;
 }
 
-bool HostFiles::readNumber(int& value) {
-  if (!file_ || file_->writing) return fail(FileError::Other);
-  const std::string& d = file_->data;
-  std::size_t p = file_->pos;
+FileError FileBuffer::readNumber(int& value) {
+  if (writing_) return FileError::Other;
+  const std::string& d = data_;
+  std::size_t p = pos_;
   while (p < d.size() && (d[p] == ' ' || d[p] == '\r' || d[p] == '\n' || d[p] == '\t')) ++p;
   if (p >= d.size()) {
-    file_->pos = p;
-    return fail(FileError::EndOfFile);
+    pos_ = p;
+    return FileError::EndOfFile;
   }
   std::size_t start = p;
   while (p < d.size() && d[p] != ' ' && d[p] != ',' && d[p] != '\r' && d[p] != '\n') ++p;
   std::string token(d, start, p - start);
   if (p < d.size() && d[p] == ',') ++p;
-  file_->pos = p;
+  pos_ = p;
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(token.c_str(), &end);
-  if (end == token.c_str() || !std::isfinite(v)) return fail(FileError::Other);
+  if (end == token.c_str() || !std::isfinite(v)) return FileError::Other;
   v = std::nearbyint(v);  // halves to even, the default rounding mode
   if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
   if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
   value = static_cast<int>(v);
-  return true;
+  return FileError::None;
 }
 
-bool HostFiles::atEndOfFile() const { return !file_ || file_->writing || file_->pos >= file_->data.size(); }
+FileError FileBuffer::writeText(std::string_view text) {
+  if (!writing_) return FileError::Other;
+  data_.append(text);
+  return FileError::None;
+}
+
+FileError FileBuffer::writeLine(std::string_view text) {
+  if (!writing_) return FileError::Other;
+  data_.append(text);
+  data_.append("\r\n");
+  return FileError::None;
+}
+
+FileError FileBuffer::writeNumber(int n) {
+  std::string s = n < 0 ? "-" + std::to_string(-static_cast<long long>(n)) : " " + std::to_string(n);
+  return writeLine(s + " ");
+}
+
+bool HostFiles::readLine(std::string& line) { return result(file_ ? file_->buffer.readLine(line) : FileError::Other); }
+bool HostFiles::readField(std::string& field) {
+  return result(file_ ? file_->buffer.readField(field) : FileError::Other);
+}
+bool HostFiles::readNumber(int& value) { return result(file_ ? file_->buffer.readNumber(value) : FileError::Other); }
+bool HostFiles::atEndOfFile() const { return !file_ || file_->buffer.atEnd(); }
 
 bool HostFiles::writeFileText(std::string_view text) {
-  if (!file_ || !file_->writing) return fail(FileError::Other);
-  file_->data.append(text);
-  return true;
+  return result(file_ ? file_->buffer.writeText(text) : FileError::Other);
 }
-
 bool HostFiles::writeFileLine(std::string_view text) {
-  if (!writeFileText(text)) return false;
-  file_->data.append("\r\n");
-  return true;
+  return result(file_ ? file_->buffer.writeLine(text) : FileError::Other);
 }
-
-bool HostFiles::writeFileNumber(int n) {
-  std::string s = n < 0 ? "-" + std::to_string(-static_cast<long long>(n)) : " " + std::to_string(n);
-  return writeFileLine(s + " ");
-}
+bool HostFiles::writeFileNumber(int n) { return result(file_ ? file_->buffer.writeNumber(n) : FileError::Other); }
 
 // The host directory of a pattern's directory part, and its last part.
 std::string HostFiles::patternDirectory(std::string_view pattern, std::string& leaf) const {

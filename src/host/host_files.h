@@ -10,6 +10,33 @@
 
 namespace corridor {
 
+// File 1 as the program reads or writes it: the whole content in memory, read from the front or
+// added to at the end. Shared by every DosFiles of the host, whatever keeps the files.
+class FileBuffer {
+ public:
+  static FileBuffer forReading(std::string content) { return FileBuffer(false, std::move(content)); }
+  static FileBuffer forWriting() { return FileBuffer(true, {}); }
+
+  bool writing() const { return writing_; }
+  const std::string& data() const { return data_; }
+
+  // As DosFiles says; FileError::None on success.
+  FileError readLine(std::string& line);
+  FileError readField(std::string& field);
+  FileError readNumber(int& value);
+  bool atEnd() const { return writing_ || pos_ >= data_.size(); }
+
+  FileError writeText(std::string_view text);
+  FileError writeLine(std::string_view text);
+  FileError writeNumber(int n);
+
+ private:
+  FileBuffer(bool writing, std::string data) : writing_(writing), data_(std::move(data)) {}
+  bool writing_;
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
 class HostFiles : public DosFiles {
  public:
   HostFiles();
@@ -54,6 +81,7 @@ class HostFiles : public DosFiles {
     error_ = e;
     return false;
   }
+  bool result(FileError e) { return e == FileError::None || fail(e); }
 };
 
 }  // namespace corridor
