@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "host/shell_command_runner.h"
 #include "host/sodium_password_hasher.h"
 #include "host/sound_sinks.h"
+#include "host/store_files.h"
 #include "host/system_clock.h"
 #include "shell/startup.h"
 
@@ -34,9 +36,9 @@ std::string networkDirectory() {
   return ec ? std::string() : (exe.parent_path() / "network").string();
 }
 
-// The pipe on which cordo learns where the program ended; -1 when started without cordo.
-int reportDescriptor() {
-  const char* fdText = std::getenv("CORDO_REPORT_FD");
+// A descriptor cordo handed down, named in the environment variable `name`; -1 when there is none.
+int inheritedDescriptor(const char* name) {
+  const char* fdText = std::getenv(name);
   if (!fdText || !*fdText) return -1;
   char* end = nullptr;
   long fd = std::strtol(fdText, &end, 10);
@@ -44,6 +46,19 @@ int reportDescriptor() {
   // The commands the program runs have no business with it.
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   return static_cast<int>(fd);
+}
+
+// The pipe on which cordo learns where the program ended; -1 when started without cordo.
+int reportDescriptor() { return inheritedDescriptor("CORDO_REPORT_FD"); }
+
+// The menu store's connection that cordo holds for the login; without one (the program started by
+// hand) the menu root is the current directory's files themselves.
+std::unique_ptr<corridor::DosFiles> menuFiles() {
+  const int store = inheritedDescriptor("CORDO_STORE_FD");
+  if (store < 0) return std::make_unique<corridor::HostFiles>();
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return std::make_unique<corridor::StoreFiles>(store, ec ? std::string(".") : here.string());
 }
 
 // Tells cordo where the program ended, so that it runs the batch from there.
@@ -70,7 +85,8 @@ int main() {
     terminal.setGraphics(settings.graphics, settings.recordDir);
     SystemClock clock;
     auto sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, soundErrors);
-    HostFiles files;
+    std::unique_ptr<DosFiles> menuRoot = menuFiles();
+    DosFiles& files = *menuRoot;
     ShellCommandRunner runner(networkDirectory());
     SodiumPasswordHasher passwords;
     {
