@@ -63,9 +63,11 @@ class MenuRoot {
   std::string path() const { return dir_.string(); }
   std::string owner() const { return loginOwner(); }
   // The state a hand-off leaves: back on sub-menu B, slot 2.
-  void leaveState(int connection) {
-    fs::create_directories(dir_ / std::to_string(connection));
-    std::ofstream(dir_ / std::to_string(connection) / (owner() + ".tmp"), std::ios::binary)
+  void leaveState(int connection) { leaveStateIn(dir_.string(), connection); }
+  // The same in a session folder of its own, where cordo keeps the connection folders now.
+  void leaveStateIn(const std::string& session, int connection) {
+    fs::create_directories(fs::path(session) / std::to_string(connection));
+    std::ofstream(fs::path(session) / std::to_string(connection) / (owner() + ".tmp"), std::ios::binary)
         << crlf({owner(), "B", " 2 ", " 7 ", " 7 ", " 7 ", " 0 ", " 0 ", " 7 "});
   }
 

@@ -118,6 +118,7 @@ class StoreProcess {
     return -1;
   }
   pid_t pid() const { return pid_; }
+  int fd() const { return fd_; }
   void forget() { pid_ = -1; }
 
  private:
