@@ -9,6 +9,8 @@
 
 #include "../tests/scripted_console.h"
 #include "bench_support.h"
+#include "host/store_files.h"
+#include "store_client.h"
 #include "users/user_registry.h"
 
 using namespace corridor::bench;
@@ -63,12 +65,25 @@ int main() {
   corridor::SodiumPasswordHasher passwords;
   corridor::Console con(term, clock, music, files, runner, passwords);
 
+  // The same registration through the menu store, as the menu program makes it under cordo: the
+  // helper over the same root, the program in a connection folder of a session folder.
+  corridor::testing::TempFolder session("corridor-bench-session");
+  fs::create_directories(fs::path(session.path()) / "1");
+  storetest::StoreProcess store(BuildDir + "/network/corridor-store",
+                                {"--root", root.path(), "--fd", "3", "--policy", "open"});
+  if (!store.call(corridor::store::Op::Hello)) {
+    std::fprintf(stderr, "registration_bench: the store helper did not answer\n");
+    return 1;
+  }
+  corridor::StoreFiles storeFiles(dup(store.fd()), session.path());
+  corridor::Console storeCon(term, clock, music, storeFiles, runner, passwords);
+
   auto reset = [&] {
     std::ofstream(list, std::ios::binary) << original;
     fs::remove(fs::path(root.path()) / (NewUser + ".MNU"));
   };
 
-  std::vector<double> flow, change, plain, sortCommand;
+  std::vector<double> flow, change, plain, sortCommand, stored;
   const std::string sortLine = "LC_ALL=C sort -o '" + (fs::path(root.path()) / "sorted.out").string() + "' '" +
                                list.string() + "'";
   for (int i = 0; i < Runs; ++i) {
@@ -86,6 +101,21 @@ int main() {
     t0 = std::chrono::steady_clock::now();
     corridor::changeUserList(con, [](std::vector<std::string>& names) { names.push_back(NewUser); });
     change.push_back(secondsSince(t0));
+
+    reset();
+    fs::current_path(fs::path(session.path()) / "1");
+    corridor::MenuSession viaStore;
+    viaStore.owner = NewUser;
+    viaStore.server = "BENCH";
+    term.key(corridor::keys::Enter).key(corridor::keys::Enter);
+    t0 = std::chrono::steady_clock::now();
+    corridor::runRegistryCheck(storeCon, viaStore);
+    stored.push_back(secondsSince(t0));
+    fs::current_path(fs::path(root.path()) / "1");
+    if (readFileBytes(list).find(NewUser + "\r\n") == std::string::npos) {
+      std::fprintf(stderr, "registration_bench: the store did not register the new user\n");
+      return 1;
+    }
 
     reset();
     t0 = std::chrono::steady_clock::now();
@@ -116,6 +146,9 @@ int main() {
   const double f = median(flow), c = median(change), p = median(plain), q = median(sortCommand);
   std::printf("registration of a new user, %d users: %.2f ms (median of %d)\n", Users, f * 1e3, Runs);
   std::printf("  of which the locked read, change and write of the list: %.2f ms\n", c * 1e3);
+  const double r = median(stored);
+  std::printf("the same registration through the menu store:         %.2f ms, store/plain files %.2f\n", r * 1e3,
+              r / f);
   std::printf("plain C++ read, std::sort, write and rename (baseline): %.2f ms\n", p * 1e3);
   std::printf("sort(1) of the list into a file (second baseline):     %.2f ms\n", q * 1e3);
   std::printf("ratio registration/plain: %.2f   list change/plain: %.2f   registration/sort(1): %.2f\n", f / p, c / p,

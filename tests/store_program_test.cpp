@@ -135,7 +135,7 @@ TEST_F(StoreProgram, AKillDuringAWriteLeavesTheOldFileOrTheNew) {
     std::this_thread::sleep_for(std::chrono::microseconds(random() % spread));
     kill(store.pid(), SIGKILL);
     store.waitForExit();
-    for (auto& e : fs::directory_iterator(root))
+    for (auto& e : fs::recursive_directory_iterator(root))
       leftTemporary += e.path().filename().string().find(".tmp-") != std::string::npos;
     std::string now = slurp(path);
     ASSERT_TRUE(now == current || now == next) << "round " << round << ": " << now.size() << " bytes";
@@ -151,7 +151,7 @@ TEST_F(StoreProgram, AKillDuringAWriteLeavesTheOldFileOrTheNew) {
   StoreProcess store(kHelper, {"--root", root});
   ASSERT_EQ(store.call(Op::Hello)->code, 0);
   ASSERT_EQ(store.call(Op::Write, {name, "last"}), okReply());
-  for (auto& e : fs::directory_iterator(root))
+  for (auto& e : fs::recursive_directory_iterator(root))
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
   EXPECT_EQ(slurp(path), "last");
 }

@@ -95,7 +95,7 @@ TEST_F(StoreServer, WritesReadsAndFindsFilesIgnoringCase) {
   EXPECT_EQ(call(alice, Op::Write, {"ALICE.F", ""}), okReply());
   EXPECT_EQ(call(alice, Op::Read, {"alice.f"}), okReply({""}));
   // Nothing is left beside the files but the store's own records.
-  EXPECT_EQ(entries(), (std::vector<std::string>{".owners", ".userlist.lock", "ALICE.F", "Alice.Mnu"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{".owners", ".tmp", ".userlist.lock", "ALICE.F", "Alice.Mnu"}));
   EXPECT_EQ(fs::status(root + "/ALICE.F").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -172,7 +172,7 @@ TEST_F(StoreServer, DeletesMatchingFilesOfTheCallersOwnBase) {
   // An administrator removes another user's files, but the list only changes under its lock.
   alice.caller.admin = true;
   EXPECT_EQ(call(alice, Op::Delete, {"*.*"}), okReply());
-  EXPECT_EQ(entries(), (std::vector<std::string>{".owners", ".userlist.lock", "userlist.mnu"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{".owners", ".tmp", ".userlist.lock", "userlist.mnu"}));
   EXPECT_EQ(call(alice, Op::Delete, {"USERLIST.MNU"}), error(ErrorKind::NotFound));
 }
 
@@ -304,14 +304,17 @@ TEST_F(StoreServer, TheNextWriteSweepsTemporariesOfDeadWriters) {
   pid_t dead = fork();
   if (dead == 0) _exit(0);
   waitpid(dead, nullptr, 0);
-  const std::string stray = ".ALICE.MNU.tmp-" + std::to_string(dead);
-  const std::string live = ".ALICE.MNU.tmp-1";  // init never dies
-  const std::string others = ".BOB.MNU.tmp-" + std::to_string(dead);
+  const std::string stray = ".tmp/ALICE.MNU.tmp-" + std::to_string(dead);
+  const std::string live = ".tmp/ALICE.MNU.tmp-1";  // init never dies
+  const std::string others = ".tmp/BOB.MNU.tmp-" + std::to_string(dead);
+  fs::create_directory(root + "/.tmp");
   for (const std::string& n : {stray, live, others}) put(root + "/" + n, "cut");
   EXPECT_EQ(call(alice, Op::Write, {"ALICE.MNU", "whole"}), okReply());
   EXPECT_FALSE(fs::exists(root + "/" + stray));
   EXPECT_TRUE(fs::exists(root + "/" + live));
   EXPECT_TRUE(fs::exists(root + "/" + others));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/.tmp"), fs::directory_iterator()), 2)
+      << "the write left no temporary of its own";
   EXPECT_EQ(call(alice, Op::List, {"*.*"}), okReply({"ALICE.MNU"}));
 }
 

@@ -129,9 +129,11 @@ bool entryNames(int dirFd, std::vector<std::string>& names) {
 // The root's entry that the plain name `name` stands for: exactly as spelled, else one that
 // differs only in case, as on DOS. Empty when there is none.
 std::string findEntry(int rootFd, std::string_view name) {
-  std::string exact(name);
+  // The spellings files are made in come first; only a name in none of them costs a reading of the
+  // whole root, which may hold thousands of users' files.
   struct stat st;
-  if (fstatat(rootFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  for (const std::string& spelling : {std::string(name), corridor::toUpperAscii(name), corridor::toLowerAscii(name)})
+    if (fstatat(rootFd, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return spelling;
   std::vector<std::string> names;
   if (!entryNames(rootFd, names)) return {};
   for (const std::string& n : names)
@@ -193,16 +195,16 @@ pid_t writerPid(std::string_view digits) {
 
 // Removes the temporaries of `name` left by writers that were killed before their rename. One of
 // this process's own is stray too: this process writes one file at a time.
-void sweepTemporaries(int rootFd, const std::string& name) {
+void sweepTemporaries(int tmpFd, const std::string& name) {
   std::vector<std::string> names;
-  if (!entryNames(rootFd, names)) return;
-  const std::string prefix = "." + name + ".tmp-";
+  if (!entryNames(tmpFd, names)) return;
+  const std::string prefix = name + ".tmp-";
   for (const std::string& n : names) {
     if (n.size() <= prefix.size() || !equalsIgnoringAsciiCase(std::string_view(n).substr(0, prefix.size()), prefix))
       continue;
     pid_t pid = writerPid(std::string_view(n).substr(prefix.size()));
     if (pid <= 0) continue;
-    if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)) unlinkat(rootFd, n.c_str(), 0);
+    if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)) unlinkat(tmpFd, n.c_str(), 0);
   }
 }
 
@@ -453,16 +455,22 @@ bool sendAll(int fd, std::string_view data) { return writeAll(fd, data); }
 }  // namespace
 
 int replaceStoreFile(int rootFd, const std::string& name, std::string_view content, mode_t mode) {
-  sweepTemporaries(rootFd, name);
-  const std::string temporary = "." + name + ".tmp-" + std::to_string(getpid());
-  Fd fd(openat(rootFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+  // Temporaries wait in a folder of their own, so that sweeping those of dead writers reads a
+  // handful of names, never the whole root.
+  const mode_t folderMode = mode | ((mode & 0444) >> 2);
+  if (mkdirat(rootFd, kTemporaryFolder, folderMode) != 0 && errno != EEXIST) return errno;
+  Fd tmp(openat(rootFd, kTemporaryFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (tmp.get() < 0) return errno;
+  sweepTemporaries(tmp.get(), name);
+  const std::string temporary = name + ".tmp-" + std::to_string(getpid());
+  Fd fd(openat(tmp.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
   if (fd.get() < 0) return errno;
   int err = 0;
   if (fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), content) || fsync(fd.get()) != 0) err = errno ? errno : EIO;
   if (close(fd.release()) != 0 && !err) err = errno;
-  if (!err && renameat(rootFd, temporary.c_str(), rootFd, name.c_str()) != 0) err = errno;
+  if (!err && renameat(tmp.get(), temporary.c_str(), rootFd, name.c_str()) != 0) err = errno;
   if (err) {
-    unlinkat(rootFd, temporary.c_str(), 0);
+    unlinkat(tmp.get(), temporary.c_str(), 0);
     return err;
   }
   // The rename lasts only once the directory is on the disk.

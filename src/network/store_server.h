@@ -18,6 +18,8 @@ namespace network {
 inline constexpr const char* kStoreConnectionFolder = ".connections";
 inline constexpr const char* kUserListLockFile = ".userlist.lock";
 inline constexpr const char* kOwnersFile = ".owners";
+// Where a file being replaced is written before it is renamed over the old one.
+inline constexpr const char* kTemporaryFolder = ".tmp";
 
 // One connection: who is calling, what the store lets them do, and the locks they hold.
 struct StoreSession {
