@@ -1,9 +1,11 @@
-// The start command end to end: the real cordo beside a fake menu program (a shell script) that
-// writes a batch in its connection directory and reports where it ended, as the menu does.
+// The start command end to end: the real cordo and the real store helper beside a fake menu
+// program (a shell script) that writes a batch in its connection directory in the session folder and
+// reports where it ended, as the menu does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,28 +35,31 @@ struct Finished {
   std::string out, err;
 };
 
-// A bare menu root, network commands of our own, C: mapped to a scratch tree, and cordo copied
-// beside the fake corridor so that it finds it there.
+// A bare menu root, network commands of our own, C: mapped to a scratch tree, a runtime folder of
+// the test's own, and cordo copied beside the fake corridor and the real store helper so that it
+// finds them there.
 class StartCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* d : {"bin", "root", "net", "c/Work/Src"}) fs::create_directories(top / d);
+    for (const char* d : {"bin/network", "root", "net", "c/Work/Src", "run"}) fs::create_directories(top / d);
+    fs::permissions(top / "run", fs::perms::owner_all);
     fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "cordo", top / "bin/cordo");
+    fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "network/corridor-store", top / "bin/network/corridor-store");
     writeScript(top / "net/whoami", "echo \"You are user T attached to server S, connection $CORDO_CONNECTION.\"\n");
     writeScript(top / "net/logout", "echo \"logout on $CORDO_CONNECTION\" > \"$CORDO_ROOT/logged-out\"\necho bye\n");
     env = {"PATH=/usr/bin:/bin", "HOME=" + top.string(), "CORDO_ROOT=" + (top / "root").string(),
-           "CORDO_NETWORK=" + (top / "net").string(), "CORDO_DRIVE_C=" + (top / "c").string()};
+           "CORDO_NETWORK=" + (top / "net").string(), "CORDO_DRIVE_C=" + (top / "c").string(),
+           "XDG_RUNTIME_DIR=" + (top / "run").string()};
   }
 
-  // The fake menu: counts its starts, keeps its environment and start directory per start, and
-  // writes the batch the case gives for that start (BATCH_<n> in printf form) in its connection
-  // directory, then reports that directory.
+  // The fake menu: counts its starts, keeps its environment, descriptors and start directory per
+  // start in the menu root, and writes the batch the case gives for that start (in printf form) in
+  // its connection directory in the folder it started in, then reports that directory.
   void fakeMenu(const std::vector<std::string>& batches, const std::string& ending = "") {
     std::string script =
         "umask 077\n"  // as the menu writes its hand-off files: for the user alone
-        "cd \"$CORDO_ROOT\" || exit 9\n"
-        "n=$(cat starts 2>/dev/null || echo 0); n=$((n+1)); echo $n > starts\n"
-        "pwd > start-dir.$n; env > env.$n\n"
+        "r=\"$CORDO_ROOT\"; n=$(cat \"$r/starts\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$r/starts\"\n"
+        "pwd > \"$r/start-dir.$n\"; env > \"$r/env.$n\"; ls -l /proc/$$/fd > \"$r/fds.$n\"\n"
         "mkdir -p \"$CORDO_CONNECTION\" && cd \"$CORDO_CONNECTION\" && rm -f choice.bat CHOICE.BAT\n"
         "case $n in\n";
     for (size_t i = 0; i < batches.size(); ++i)
@@ -99,6 +104,7 @@ class StartCommand : public ::testing::Test {
   }
 
   std::string root() const { return (top / "root").string(); }
+  std::string session() const { return (top / "run/corridor").string(); }
   std::string starts() const { return readFileBytes(top / "root/starts"); }
 
   corridor::testing::TempFolder folder{"cordo-start"};
@@ -119,8 +125,10 @@ TEST_F(StartCommand, RunsTheBatchAndCordoStartsTheMenuAgain) {
   EXPECT_EQ(readFileBytes(top / "c/Work/Src/ran-here"), (top / "c/Work/Src").string() + "\n");
   EXPECT_NE(done.out.find("Press any key to continue . . ."), std::string::npos);
   EXPECT_NE(done.out.find("\x1b[H\x1b[2JType [Cordo] to return to the menu\n"), std::string::npos);
-  // The second start is in the menu root again, whatever the batch changed to.
-  EXPECT_EQ(readFileBytes(top / "root/start-dir.2"), root() + "\n");
+  // Both starts are in the session folder, whatever the batch changed to.
+  EXPECT_EQ(readFileBytes(top / "root/start-dir.1"), session() + "\n");
+  EXPECT_EQ(readFileBytes(top / "root/start-dir.2"), session() + "\n");
+  EXPECT_EQ(fs::status(session()).permissions(), fs::perms::owner_all);
 
   std::string menuEnv = readFileBytes(top / "root/env.1"), batchEnv = readFileBytes(top / "c/Work/Src/batch-env");
   for (const std::string& e : {menuEnv, batchEnv}) {
@@ -131,6 +139,7 @@ TEST_F(StartCommand, RunsTheBatchAndCordoStartsTheMenuAgain) {
   }
   EXPECT_NE(menuEnv.find("\nCORDO_REPORT_FD="), std::string::npos);
   EXPECT_EQ(batchEnv.find("CORDO_REPORT_FD="), std::string::npos);
+  EXPECT_EQ(batchEnv.find("CORDO_STORE_FD="), std::string::npos);
 }
 
 TEST_F(StartCommand, LogoutRunsTheNetworkLogoutAndEnds) {
@@ -150,11 +159,11 @@ TEST_F(StartCommand, RunsOnlyABatchThatIsTheUsersAlone) {
   Finished done = runCordo();
   EXPECT_EQ(done.status, 1);
   EXPECT_NE(done.err.find("is not the user's own; it was not run"), std::string::npos) << done.err;
-  EXPECT_FALSE(fs::exists(top / "root/1/ran"));
+  EXPECT_FALSE(fs::exists(session() + "/1/ran"));
 }
 
-TEST_F(StartCommand, NotLoggedInBatchInTheMenuRootEndsTheSession) {
-  fakeMenu({}, "cd \"$CORDO_ROOT\"\n"
+TEST_F(StartCommand, NotLoggedInBatchInTheSessionFolderEndsTheSession) {
+  fakeMenu({}, "cd ..\n"
                "printf '@echo off\\r\\ncls\\r\\necho Corridor 1.0 can only run while a user is logged in.\\r\\ncd\\\\\\r\\n' > choice.bat\n"
                "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n");
   Finished done = runCordo();
@@ -252,9 +261,9 @@ TEST_F(StartCommand, ArgumentsAndSettingsItCannotUse) {
 TEST_F(StartCommand, SessionsRunningTogetherHoldDifferentConnections) {
   // The first session's menu waits (boundedly) until the second session's menu has started.
   writeScript(top / "bin/corridor",
-              "cd \"$CORDO_ROOT\"; echo \"$CORDO_CONNECTION\" >> connections\n"
-              "if [ \"$CORDO_CONNECTION\" = 1 ]; then i=0; while [ $i -lt 500 ] && [ ! -e second ]; do sleep 0.02; i=$((i+1)); done\n"
-              "else touch second; fi\n"
+              "r=\"$CORDO_ROOT\"; echo \"$CORDO_CONNECTION\" >> \"$r/connections\"\n"
+              "if [ \"$CORDO_CONNECTION\" = 1 ]; then i=0; while [ $i -lt 500 ] && [ ! -e \"$r/second\" ]; do sleep 0.02; i=$((i+1)); done\n"
+              "else touch \"$r/second\"; fi\n"
               "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n");
   std::thread first([&] { EXPECT_EQ(runCordo().status, 0); });
   // Wait for the first session to hold its number before starting the second.

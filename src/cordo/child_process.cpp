@@ -65,9 +65,9 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
     failInChild("cannot enter " + options.directory);
   if (options.standardInput >= 0 && dup2(options.standardInput, 0) < 0) failInChild("standard input");
   if (options.standardOutput >= 0 && dup2(options.standardOutput, 1) < 0) failInChild("standard output");
-  if (options.inheritedFd >= 0) {
-    int flags = fcntl(options.inheritedFd, F_GETFD);
-    if (flags < 0 || fcntl(options.inheritedFd, F_SETFD, flags & ~FD_CLOEXEC) < 0) failInChild("report pipe");
+  for (int fd : options.inheritedFds) {
+    int flags = fcntl(fd, F_GETFD);
+    if (flags < 0 || fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) < 0) failInChild("descriptor " + std::to_string(fd));
   }
   execve(args[0], args.data(), envp.data());
   failInChild(std::string("cannot start ") + argv[0]);

@@ -12,7 +12,7 @@ struct ChildOptions {
   std::string directory;                  // empty: cordo's own
   int standardInput = -1;                 // -1: cordo's own
   int standardOutput = -1;
-  int inheritedFd = -1;                   // a close-on-exec descriptor this child keeps
+  std::vector<int> inheritedFds;          // close-on-exec descriptors this child keeps
   std::vector<std::string> addedEnvironment;  // NAME=VALUE on top of cordo's environment
 };
 

@@ -1,26 +1,36 @@
 // Reading cordo's settings. A bad value of an optional setting is named and its default used; only
-// a missing menu root or menu program keeps cordo from starting.
+// a missing menu root, menu program or store helper, or an untrusted settings file, keeps cordo
+// from starting.
 #include "cordo/cordo_settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
+
+#include "network/store_settings.h"
 
 namespace fs = std::filesystem;
 
 #ifndef CORRIDOR_DEFAULT_ROOT
 #define CORRIDOR_DEFAULT_ROOT "/var/lib/corridor"
 #endif
+#ifndef CORRIDOR_SETTINGS_FILE
+#define CORRIDOR_SETTINGS_FILE "/etc/corridor.conf"
+#endif
 
 namespace cordo {
+
+const char* const kSettingsFile = CORRIDOR_SETTINGS_FILE;
 
 const char* const kUsageLine = "usage: cordo [-l | --login] [-c COMMAND] | --help";
 
 const char* const kHelpText =
     "usage: cordo [-l | --login] [-c COMMAND] | --help\n"
-    "Starts the Corridor menu in the menu root and, each time the menu ends, runs the choice.bat it\n"
-    "leaves as a DOS batch; the batch's line \"cordo\" brings the menu back.\n"
+    "Starts the menu store's helper for the login and the Corridor menu in the session folder\n"
+    "($XDG_RUNTIME_DIR/corridor, else ~/.cache/corridor) and, each time the menu ends, runs the\n"
+    "choice.bat it leaves there as a DOS batch; the batch's line \"cordo\" brings the menu back.\n"
     "\n"
     "As a login shell (a name beginning with \"-\", or -l, --login) it runs the menu. Given\n"
     "-c COMMAND, as sshd does for a ForceCommand, it ignores the command and runs the menu.\n"
@@ -28,6 +38,9 @@ const char* const kHelpText =
     "Settings (environment variables):\n"
     "  CORDO_ROOT      the menu root (default " CORRIDOR_DEFAULT_ROOT ")\n"
     "  CORDO_NETWORK   a directory whose whoami and logout replace the built-in network commands\n"
+    "  CORDO_POLICY    open (default) or guarded: whose menus a user may work on\n"
+    "                  (where the store's helper is installed setgid, these three are ignored:\n"
+    "                  the root and the policy come from " CORRIDOR_SETTINGS_FILE ")\n"
     "  CORDO_DRIVE_C ... CORDO_DRIVE_Z\n"
     "                  the host directory a DOS drive letter stands for (default: C: is /,\n"
     "                  F: is the parent of the menu root, other letters are not mapped)\n"
@@ -37,6 +50,17 @@ const char* const kHelpText =
     "session) to everything it starts, with the network commands first on PATH.\n";
 
 namespace {
+
+constexpr const char* kStoreProgram = "corridor-store";
+// Honoured in a build tree only.
+constexpr const char* kDevelopmentOnly[] = {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY"};
+
+// The helper as packaging installs it on a guarded host: setgid, and root's, so that nobody but
+// root can have put it there.
+bool isInstalledSetgid(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_ISGID) && st.st_uid == 0;
+}
 
 bool isDirectory(const fs::path& p) {
   std::error_code ec;
@@ -79,25 +103,67 @@ Invocation parseInvocation(const std::vector<std::string>& arguments) {
   return {InvocationKind::RunMenu, ""};
 }
 
-SettingsRead readSettings(const EnvironmentLookup& lookup, const std::string& exeDir) {
+SettingsRead readSettings(const EnvironmentLookup& environment, const std::string& exeDir,
+                          const std::string& settingsFile) {
   SettingsRead read;
   CordoSettings s;
-
-  auto rootSetting = setting(lookup, "CORDO_ROOT");
-  std::string root = rootSetting.value_or(CORRIDOR_DEFAULT_ROOT);
-  std::string rootName = rootSetting ? "CORDO_ROOT: " + root : "menu root " + root;
-  std::error_code ec;
-  if (!fs::exists(root, ec)) {
-    read.fatal = rootName + " does not exist";
-    return read;
-  }
-  if (!isDirectory(root)) {
-    read.fatal = rootName + " is not a directory";
-    return read;
-  }
-  s.root = absoluteDirectory(root);
-
   fs::path exe(exeDir);
+
+  const fs::path storeCandidates[] = {exe / "network" / kStoreProgram,
+                                      exe / ".." / "libexec" / "corridor" / kStoreProgram};
+  std::string storePath;
+  for (const fs::path& candidate : storeCandidates)
+    if (storePath.empty() && isProgram(candidate)) storePath = candidate.lexically_normal().string();
+  if (storePath.empty()) {
+    read.fatal = std::string("the menu store's helper ") + kStoreProgram + " is not installed beside cordo (looked in " +
+                 storeCandidates[0].parent_path().string() + " and " +
+                 storeCandidates[1].parent_path().lexically_normal().string() + ")";
+    return read;
+  }
+  s.guardedHost = isInstalledSetgid(storePath);
+  // On a guarded host the user's environment must not point cordo at another root or other
+  // network commands than the ones the store is kept for.
+  EnvironmentLookup lookup = environment;
+  if (s.guardedHost)
+    lookup = [&environment](const std::string& name) -> std::optional<std::string> {
+      for (const char* hidden : kDevelopmentOnly)
+        if (name == hidden) return std::nullopt;
+      return environment(name);
+    };
+
+  network::StorePolicyKind policy = network::StorePolicyKind::Open;
+  if (s.guardedHost) {
+    network::StoreSettings store{CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, ""};
+    std::vector<std::string> complaints;  // the helper names them itself
+    std::string error;
+    if (!network::readStoreSettingsFile(settingsFile, store, complaints, error)) {
+      read.fatal = error;
+      return read;
+    }
+    // Users have no rights on a guarded root; only the helper looks into it.
+    s.root = fs::path(store.root).lexically_normal().string();
+  } else {
+    auto rootSetting = setting(lookup, "CORDO_ROOT");
+    std::string root = rootSetting.value_or(CORRIDOR_DEFAULT_ROOT);
+    std::string rootName = rootSetting ? "CORDO_ROOT: " + root : "menu root " + root;
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+      read.fatal = rootName + " does not exist";
+      return read;
+    }
+    if (!isDirectory(root)) {
+      read.fatal = rootName + " is not a directory";
+      return read;
+    }
+    s.root = absoluteDirectory(root);
+    if (auto named = setting(lookup, "CORDO_POLICY"); named && !network::parseStorePolicy(*named, policy))
+      read.warnings.push_back("CORDO_POLICY: " + *named + " is neither open nor guarded; using open");
+  }
+  s.storeCommand = {storePath, "--fd", "3"};
+  if (!s.guardedHost)
+    s.storeCommand.insert(s.storeCommand.end(),
+                          {"--root", s.root, "--policy", policy == network::StorePolicyKind::Open ? "open" : "guarded"});
+
   fs::path builtin;
   for (const fs::path& candidate : {exe / "network", exe / ".." / "libexec" / "corridor" / "network"})
     if (builtin.empty() && isDirectory(candidate)) builtin = absoluteDirectory(candidate);

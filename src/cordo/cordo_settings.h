@@ -29,6 +29,11 @@ struct CordoSettings {
   std::string networkDir;     // absolute: first on PATH of every command
   std::string logoutCommand;  // the logout program cordo runs for a "logout" line
   std::string corridorPath;   // the menu program
+  // The store's helper and its arguments, the socket being descriptor 3.
+  std::vector<std::string> storeCommand;
+  // The helper is installed setgid and owned by root: the store is guarded, and the environment
+  // chooses neither the root nor the network commands nor the policy.
+  bool guardedHost = false;
   DriveMap drives;
 };
 
@@ -38,9 +43,14 @@ struct SettingsRead {
   std::string fatal;                      // why cordo cannot start, one line
 };
 
-// exeDir: the directory of the cordo program, where the menu program and the built-in network
-// commands are found (beside it, or in ../libexec/corridor/).
-SettingsRead readSettings(const EnvironmentLookup& lookup, const std::string& exeDir);
+// The settings file of an installed host, which the store's helper reads too.
+extern const char* const kSettingsFile;
+
+// exeDir: the directory of the cordo program, where the menu program, the store's helper and the
+// built-in network commands are found (beside it, or in ../libexec/corridor/). settingsFile: where
+// a guarded host's root is read from.
+SettingsRead readSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
+                          const std::string& settingsFile = kSettingsFile);
 
 // The directory of the running program, from /proc/self/exe.
 std::string executableDirectory();

@@ -3,33 +3,28 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "common/ascii.h"
 #include "cordo/batch_interpreter.h"
 #include "cordo/child_process.h"
 #include "cordo/cordo_settings.h"
+#include "cordo/hand_off_batch.h"
+#include "cordo/session_folder.h"
+#include "cordo/store_link.h"
 #include "cordo/terminal_host.h"
-#include "network/connection_numbers.h"
-
-namespace fs = std::filesystem;
 
 namespace cordo {
 
 namespace {
 
-constexpr const char* kBatchName = "choice.bat";
 constexpr const char* kReportVariable = "CORDO_REPORT_FD";
+constexpr const char* kStoreVariable = "CORDO_STORE_FD";
 
 void complain(const std::string& line) { std::cerr << "cordo: " << line << std::endl; }
 
@@ -61,13 +56,15 @@ std::optional<std::string> readReport(int fd) {
   return text.substr(0, end);
 }
 
-MenuRun runMenuProgram(const CordoSettings& settings) {
+// The menu program starts in the session folder, which cordo has entered; it keeps the report
+// pipe and the store's socket, and nothing else of cordo's.
+MenuRun runMenuProgram(const CordoSettings& settings, const StoreLink& store) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
   ChildOptions options;
-  options.directory = settings.root;
-  options.inheritedFd = fds[1];
+  options.inheritedFds = {fds[1], store.socketFd};
   options.addedEnvironment.push_back(std::string(kReportVariable) + "=" + std::to_string(fds[1]));
+  options.addedEnvironment.push_back(std::string(kStoreVariable) + "=" + std::to_string(store.socketFd));
   std::string error;
   int pid = startChild({settings.corridorPath}, options, error);
   close(fds[1]);
@@ -82,27 +79,6 @@ MenuRun runMenuProgram(const CordoSettings& settings) {
   return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended"};
 }
 
-// choice.bat in any case, as DOS found it; the name as written wins when several differ in case.
-std::optional<fs::path> findBatch(const std::string& directory) {
-  std::error_code ec;
-  std::optional<fs::path> found;
-  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (!corridor::equalsIgnoringAsciiCase(name, kBatchName) || !fs::is_regular_file(it->path(), ec)) continue;
-    if (name == kBatchName) return it->path();
-    if (!found || it->path() < *found) found = it->path();
-  }
-  return found;
-}
-
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void setUpEnvironment(const CordoSettings& settings, int connection) {
   setenv("CORDO_NETWORK", settings.networkDir.c_str(), 1);
   setenv("CORDO_CONNECTION", std::to_string(connection).c_str(), 1);
@@ -111,6 +87,7 @@ void setUpEnvironment(const CordoSettings& settings, int connection) {
   std::string rest = (path && *path) ? path : "/usr/local/bin:/usr/bin:/bin";
   setenv("PATH", (settings.networkDir + ":" + rest).c_str(), 1);
   unsetenv(kReportVariable);
+  unsetenv(kStoreVariable);
 }
 
 }  // namespace
@@ -127,13 +104,11 @@ int runStartCommand(int argc, char** argv) {
   }
 
   ensureStandardDescriptors();
-  umask(002);  // the menu root is shared by a group: what we and the menu create stays writable
-  SettingsRead read = readSettings(
-      [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        return value ? std::optional<std::string>(value) : std::nullopt;
-      },
-      executableDirectory());
+  const EnvironmentLookup environment = [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  SettingsRead read = readSettings(environment, executableDirectory());
   for (const auto& warning : read.warnings) complain(warning);
   if (!read.settings) {
     complain(read.fatal);
@@ -141,12 +116,22 @@ int runStartCommand(int argc, char** argv) {
   }
   const CordoSettings& settings = *read.settings;
 
-  network::ConnectionTaken taken = network::takeConnectionNumber(settings.root);
-  if (!taken.error.empty()) {
-    complain(taken.error);
+  SessionFolderOpened opened = openSessionFolder(environment);
+  for (const auto& warning : opened.warnings) complain(warning);
+  if (!opened.folder) {
+    complain(opened.error);
     return 1;
   }
-  setUpEnvironment(settings, taken.held.number);
+  const SessionFolder& session = *opened.folder;
+
+  StoreLinkStarted started = startStoreLink(settings.storeCommand);
+  for (const auto& note : started.notes) std::cerr << note << std::endl;
+  if (!started.link) {
+    complain(started.error);
+    return 1;
+  }
+  const StoreLink& store = *started.link;
+  setUpEnvironment(settings, store.connection);
 
   // As a shell does: Ctrl-C and Ctrl-\ are for the programs we run, never the end of the session.
   signal(SIGINT, SIG_IGN);
@@ -157,36 +142,29 @@ int runStartCommand(int argc, char** argv) {
 
   TerminalHost host(settings.logoutCommand);
   for (;;) {
-    if (chdir(settings.root.c_str()) != 0) {
-      complain("cannot enter the menu root " + settings.root + ": " + std::strerror(errno));
+    if (auto ending = storeHelperEnding(store)) {
+      complain("the menu store's helper " + *ending + "; the session cannot go on");
       return 1;
     }
-    MenuRun run = runMenuProgram(settings);
+    if (fchdir(session.fd) != 0) {
+      complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
+      return 1;
+    }
+    MenuRun run = runMenuProgram(settings, store);
     // A menu program that was killed leaves the terminal as it had set it.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
     if (!run.directory) {
       complain(run.failure);
       return 1;
     }
-    std::error_code ec;
-    fs::path where = fs::canonical(*run.directory, ec);
-    if (ec) return 0;  // the directory is gone, and with it any batch
-    auto batch = findBatch(where.string());
-    if (!batch) return 0;
-    // The connection's folder is shared by a group; a batch someone else wrote, or could have
-    // changed, is not run as ours.
-    struct stat st;
-    if (lstat(batch->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022)) {
-      complain(batch->string() + " is not the user's own; it was not run");
+    HandOffBatch batch = takeHandOffBatch(session, *run.directory);
+    if (batch.kind == HandOff::Nothing) return 0;
+    if (batch.kind == HandOff::Refused) {
+      complain(batch.error);
       return 1;
     }
-    auto text = readWhole(*batch);
-    if (!text) {
-      complain("cannot read " + batch->string());
-      return 1;
-    }
-    BatchState state = startBatchState(settings.drives, where.string());
-    if (runBatch(state, *text, host) != BatchEnd::Restart) return 0;
+    BatchState state = startBatchState(settings.drives, batch.directory);
+    if (runBatch(state, batch.text, host) != BatchEnd::Restart) return 0;
   }
 }
 

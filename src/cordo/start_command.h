@@ -1,5 +1,5 @@
-// cordo: takes a connection number, starts the menu program in the menu root, runs the batch the
-// menu hands back, and starts the menu again when the batch says "cordo".
+// cordo: starts the menu store's helper for the login, starts the menu program in the session
+// folder, runs the batch the menu hands back, and starts the menu again when the batch says "cordo".
 #pragma once
 
 namespace cordo {
