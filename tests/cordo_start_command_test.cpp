@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "file_bytes.h"
@@ -274,6 +275,217 @@ TEST_F(StartCommand, SessionsRunningTogetherHoldDifferentConnections) {
   EXPECT_EQ(second.status, 0) << second.err;
   first.join();
   EXPECT_EQ(readFileBytes(top / "root/connections"), "1\n2\n");
+}
+
+// The session folder holds the hand-off batches: one that anyone else could reach or that leads
+// elsewhere is never used, and nothing starts, the store's helper included.
+TEST_F(StartCommand, ASessionFolderThatIsNotTheUsersPrivateOneStopsCordo) {
+  fakeMenu({kLeave});
+  fs::create_directories(top / "elsewhere");
+  fs::permissions(top / "elsewhere", fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a link", [&](const fs::path& p) { fs::create_directory_symlink(top / "elsewhere", p); }, "is a link"},
+      {"open to the group",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+       },
+       "is open to others (mode 0750)"},
+      {"a file", [](const fs::path& p) { std::ofstream(p) << "x"; }, "is not a folder"},
+      {"another user's",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms::owner_all);
+         if (chown(p.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+       },
+       "is not the user's own"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (std::string(k.name) == "another user's" && getuid() != 0) continue;  // only root can give one away
+    fs::remove_all(session());
+    k.make(session());
+    Finished done = runCordo();
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find("cordo: the session folder " + session() + " " + k.fault), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+    EXPECT_EQ(starts(), "");
+    EXPECT_FALSE(fs::exists(top / "root/.connections")) << "the store's helper was started";
+  }
+  EXPECT_TRUE(fs::is_empty(top / "elsewhere"));
+}
+
+// XDG_RUNTIME_DIR is used only when it is what it promises, an absolute folder private to the user;
+// otherwise it is named, and the folder is kept in the home's cache.
+TEST_F(StartCommand, TheSessionFolderIsInTheRuntimeFolderElseInTheHomesCache) {
+  fakeMenu({kLeave});
+  fs::create_directories(top / "open-run");
+  fs::permissions(top / "open-run", fs::perms::all);
+  struct Case {
+    std::string runtime;  // empty: not set
+    std::string folder;   // where the menu starts
+    std::string warning;  // on standard error
+  };
+  const std::string cache = (top / ".cache/corridor").string();
+  const Case cases[] = {
+      {(top / "run").string(), session(), ""},
+      {"", cache, ""},
+      {"run", cache, "cordo: XDG_RUNTIME_DIR: run is not an absolute path; using ~/.cache/corridor\n"},
+      {(top / "open-run").string(), cache,
+       "cordo: XDG_RUNTIME_DIR: " + (top / "open-run").string() + " is open to others (mode 0777); using ~/.cache/corridor\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.runtime);
+    fs::remove(top / "root/starts");
+    fs::remove_all(top / ".cache");
+    env.back() = "XDG_RUNTIME_DIR=" + k.runtime;
+    if (k.runtime.empty()) env.pop_back();
+    Finished done = runCordo();
+    if (k.runtime.empty()) env.push_back("");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err, k.warning);
+    EXPECT_EQ(readFileBytes(top / "root/start-dir.1"), k.folder + "\n");
+    EXPECT_EQ(fs::status(k.folder).permissions(), fs::perms::owner_all);
+  }
+}
+
+// Only a plain file of the user's own, in the session folder or a connection folder directly in
+// it, is run; it is read from what was checked.
+TEST_F(StartCommand, ABatchFromAnywhereElseOrNoPlainFileIsNotRun) {
+  fs::create_directories(top / "outside");
+  std::ofstream(top / "outside/choice.bat") << "@echo off\r\necho batch ran\r\n";
+  fs::permissions(top / "outside/choice.bat", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string outside = (top / "outside").string();
+  const std::string report = "printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"\n";
+  struct Case {
+    std::string ending;  // run in the connection folder, where the menu wrote CHOICE.BAT
+    std::string message;
+  };
+  const Case cases[] = {
+      {"rm CHOICE.BAT; ln -s '" + outside + "/choice.bat' choice.bat\n" + report,
+       session() + "/1/choice.bat is a link; it was not run"},
+      {"rm CHOICE.BAT; mkfifo Choice.Bat\n" + report, session() + "/1/Choice.Bat is not a plain file; it was not run"},
+      {"cd '" + outside + "'\n" + report,
+       "the menu ended in " + outside + ", outside the session folder " + session() + "; its batch was not run"},
+      {"mkdir deeper; cp CHOICE.BAT deeper/; cd deeper\n" + report,
+       "the menu ended in " + session() + "/1/deeper, outside the session folder"},
+      {"ln -s '" + outside + "' ../away; cd ../away\n" + report, "the menu ended in " + outside + ", outside"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.ending);
+    fs::remove(top / "root/starts");
+    fs::remove_all(session());
+    fakeMenu({"@echo off\\r\\necho batch ran\\r\\n"}, k.ending);
+    Finished done = runCordo();
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.out.find("batch ran"), std::string::npos);
+    EXPECT_NE(done.err.find("cordo: " + k.message), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+  }
+}
+
+// A helper that is missing, fails or refuses ends cordo before the menu starts, with one line that
+// says why in the helper's own words where it gave any.
+TEST_F(StartCommand, AStoreHelperThatFailsOrRefusesStopsCordo) {
+  fakeMenu({kLeave});
+  const fs::path helper = top / "bin/network/corridor-store";
+  struct Case {
+    std::string script;  // empty: no helper at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "the menu store's helper corridor-store is not installed beside cordo"},
+      {"echo 'corridor-store: the root is not right' >&2; exit 1\n",
+       "ended before it answered: corridor-store: the root is not right"},
+      {"exit 0\n", "ended before it answered (it ended with status 0)"},
+      // Error AccessDenied, as the store answers a login that cannot be a menu name.
+      {R"(printf '\006\000\000\000\001\001\000\000\000\002' >&3)" "\n", "the menu store refused this login"},
+      // Ok with a field missing.
+      {R"(printf '\006\000\000\000\000\001\000\000\000T' >&3)" "\n", "an answer that makes no sense"},
+      // Ok with a connection number out of range.
+      {R"(printf '\015\000\000\000\000\001\000\000\000T\003\000\000\000251' >&3)" "\n", "an answer that makes no sense"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.script);
+    fs::remove(helper);
+    if (!k.script.empty()) writeScript(helper, k.script);
+    Finished done = runCordo();
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find(k.message), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+    EXPECT_EQ(starts(), "");
+  }
+
+  // The real helper, refusing a root that is not the user's.
+  if (getuid() != 0) return;
+  fs::remove(helper);
+  fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "network/corridor-store", helper);
+  ASSERT_EQ(chown(root().c_str(), 65534, 65534), 0);
+  Finished done = runCordo();
+  ASSERT_EQ(chown(root().c_str(), 0, 0), 0);
+  EXPECT_EQ(done.status, 1);
+  EXPECT_NE(done.err.find("ended before it answered: corridor-store: " + root() + ": not owned by you"), std::string::npos)
+      << done.err;
+  EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+  EXPECT_EQ(starts(), "");
+}
+
+// The store's socket goes to the helper as descriptor 3 with nothing else of cordo's, and to the
+// menu program; never to a command a batch runs. The helper's environment is bare.
+TEST_F(StartCommand, TheStoresSocketReachesTheHelperAndTheMenuOnly) {
+  // A helper that welcomes T on connection 5, after noting what it was given.
+  writeScript(top / "bin/network/corridor-store",
+              "env > '" + (top / "helper-env").string() + "'; ls -l /proc/$$/fd > '" + (top / "helper-fds").string() +
+                  "'\n" R"(printf '\013\000\000\000\000\001\000\000\000T\001\000\000\0005' >&3)" "\n"
+                  "exec cat <&3 >/dev/null\n");
+  fakeMenu({"@echo off\\r\\nls -l /proc/$$/fd > \"$CORDO_ROOT/batch-fds\"\\r\\n"});
+  Finished done = runCordo();
+  EXPECT_EQ(done.status, 0) << done.err;
+
+  std::string helperEnv = readFileBytes(top / "helper-env");
+  EXPECT_NE(helperEnv.find("PATH=/usr/bin:/bin\n"), std::string::npos) << helperEnv;
+  for (const char* leak : {"CORDO_", "HOME=", "XDG_RUNTIME_DIR="}) EXPECT_EQ(helperEnv.find(leak), std::string::npos) << leak;
+  std::string helperFds = readFileBytes(top / "helper-fds");
+  EXPECT_NE(helperFds.find(" 3 -> socket:"), std::string::npos) << helperFds;
+  EXPECT_EQ(helperFds.find(" 4 -> "), std::string::npos) << helperFds;
+  for (const std::string& mine : {top / "out", top / "out.err"}) EXPECT_EQ(helperFds.find(mine), std::string::npos) << helperFds;
+
+  std::string menuEnv = readFileBytes(top / "root/env.1");
+  EXPECT_NE(menuEnv.find("\nCORDO_CONNECTION=5\n"), std::string::npos) << menuEnv;
+  auto at = menuEnv.find("\nCORDO_STORE_FD=");
+  ASSERT_NE(at, std::string::npos) << menuEnv;
+  std::string fd = menuEnv.substr(at + 16, menuEnv.find('\n', at + 1) - at - 16);
+  EXPECT_NE(readFileBytes(top / "root/fds.1").find(" " + fd + " -> socket:"), std::string::npos) << fd;
+  std::string batchFds = readFileBytes(top / "root/batch-fds");
+  EXPECT_NE(batchFds.find(" 1 -> "), std::string::npos) << batchFds;
+  EXPECT_EQ(batchFds.find("socket:"), std::string::npos) << batchFds;
+}
+
+// A helper that ends while the login goes on leaves the menu without its files: cordo says so and
+// ends rather than start a menu that cannot work.
+TEST_F(StartCommand, AStoreHelperThatEndsEndsTheSession) {
+  writeScript(top / "bin/network/corridor-store",
+              R"(printf '\013\000\000\000\000\001\000\000\000T\001\000\000\0005' >&3)" "\n");
+  fakeMenu({"@echo off\\r\\ncordo\\r\\n", kLeave});
+  Finished done = runCordo();
+  EXPECT_EQ(done.status, 1);
+  EXPECT_NE(done.err.find("cordo: the menu store's helper ended with status 0; the session cannot go on"), std::string::npos)
+      << done.err;
+  EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+}
+
+TEST_F(StartCommand, CommandsRunWithTheUsersOwnUmask) {
+  fakeMenu({"@echo off\\r\\numask > \"$CORDO_ROOT/batch-umask\"\\r\\n"});
+  mode_t before = umask(027);
+  Finished done = runCordo();
+  umask(before);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(readFileBytes(top / "root/batch-umask"), "0027\n");
 }
 
 }  // namespace

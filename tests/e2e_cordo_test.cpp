@@ -49,10 +49,10 @@ TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
   pty->sendKeys("a");
   ASSERT_TRUE(pty->waitForText("hello-from-item", 10)) << pty->output();
   ASSERT_TRUE(pty->waitForText("Press any key to continue . . .", 5));
-  EXPECT_TRUE(exists("root/7/ALICE.tmp"));
+  EXPECT_TRUE(exists("run/corridor/7/ALICE.tmp"));
   pty->sendKeys("x");
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10));
-  EXPECT_FALSE(exists("root/7/ALICE.tmp")) << "the state file is read and gone";
+  EXPECT_FALSE(exists("run/corridor/7/ALICE.tmp")) << "the state file is read and gone";
 
   // An item's program reads the terminal itself.
   pty->sendKeys("c");
@@ -92,7 +92,7 @@ TEST_F(EndToEnd, AHangUpRestoresTheTerminalAndEndsBothPrograms) {
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   pty->hangUp();
   EXPECT_TRUE(pty->waitForExit(10).has_value());
-  EXPECT_FALSE(exists("root/7/choice.bat"));
+  EXPECT_FALSE(exists("run/corridor/7/choice.bat"));
 }
 
 // A minute without a key starts the saver (the text-mode one, on a terminal without pixels); any
@@ -107,7 +107,7 @@ TEST_F(EndToEnd, AMinuteWithoutAKeyStartsTheSaverAndAKeyEndsIt) {
   pty->sendKeys("a");
   ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(1).find("Quillmark Corridor 1.0") != std::string::npos; }, 5));
   EXPECT_EQ(pty->rowText(25).find("Monocrome"), std::string::npos);
-  EXPECT_FALSE(exists("root/7/choice.bat")) << "the key that ended the saver did not reach the menu";
+  EXPECT_FALSE(exists("run/corridor/7/choice.bat")) << "the key that ended the saver did not reach the menu";
   pty->sendFunctionKey(7);
   EXPECT_EQ(pty->waitForExit(10), 0);
 }

@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 void CordoFixture::SetUp() {
   fs::create_directories(dir_ + "/root");
   fs::create_directories(dir_ + "/net");
+  fs::create_directories(dir_ + "/run");
+  fs::permissions(dir_ + "/run", fs::perms::owner_all);
   writeNetwork();
   writeMenus();
 }
@@ -42,8 +44,10 @@ void CordoFixture::whoami(const std::string& user) {
 
 std::unique_ptr<PtySession> CordoFixture::startCordo(const CordoRun& run) {
   PtyOptions o;
+  // The session folder in the test's own runtime folder, and a home that is the test's too, so
+  // that no run ever touches the real ones.
   o.env = {{"CORDO_ROOT", dir_ + "/root"}, {"CORDO_NETWORK", dir_ + "/net"}, {"CORDO_AUDIO", run.audio},
-           {"CORDO_GRAPHICS", run.graphics}};
+           {"CORDO_GRAPHICS", run.graphics}, {"XDG_RUNTIME_DIR", dir_ + "/run"}, {"HOME", dir_}};
   o.env.insert(o.env.end(), run.env.begin(), run.env.end());
   std::vector<std::string> argv = run.prefix;
   argv.push_back(CORRIDOR_BUILD_DIR "/cordo");

@@ -1,5 +1,6 @@
-// What every end-to-end test of cordo stands on: a folder of its own with a menu root and a
-// network folder, the network's who-am-I and logout stood in for by scripts, and the real cordo
+// What every end-to-end test of cordo stands on: a folder of its own with a menu root, a network
+// folder and a runtime folder (the session folder is run/corridor, the connection folder
+// run/corridor/7), the network's who-am-I and logout stood in for by scripts, and the real cordo
 // started in a pseudo-terminal on them.
 #pragma once
 
@@ -25,7 +26,7 @@ struct CordoRun {
 
 class CordoFixture : public ::testing::Test {
  protected:
-  // A new folder for the test with root/ and net/ in it, then the two hooks below.
+  // A new folder for the test with root/, net/ and run/ in it, then the two hooks below.
   void SetUp() override;
 
   // The fake network; by default ALICE on connection 7 of ACCT1, and a logout that does nothing.

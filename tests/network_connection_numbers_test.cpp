@@ -1,4 +1,5 @@
-// Connection numbers: the lowest free one, held for as long as its holder lives.
+// Connection numbers, as the store's helper takes them for a login: the lowest free one, held for
+// as long as its holder lives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "network/connection_numbers.h"
+#include "network/store_server.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -16,13 +17,20 @@ namespace {
 
 class ConnectionNumbers : public ::testing::Test {
  protected:
-  network::HeldConnection take() {
-    auto taken = network::takeConnectionNumber(root);
+  void SetUp() override { rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+  void TearDown() override { close(rootFd); }
+  network::StoreConnection take() {
+    auto taken = network::takeStoreConnection(rootFd, 0700, 0600);
     EXPECT_EQ(taken.error, "");
-    return taken.held;
+    return taken;
+  }
+  static void release(network::StoreConnection& held) {
+    if (held.lockFd >= 0) close(held.lockFd);
+    held = {};
   }
   corridor::testing::TempFolder folder{"cordo-conn"};
   std::string root = folder.path();
+  int rootFd = -1;
 };
 
 TEST_F(ConnectionNumbers, HoldersGetTheLowestFreeNumbers) {
@@ -30,12 +38,11 @@ TEST_F(ConnectionNumbers, HoldersGetTheLowestFreeNumbers) {
   EXPECT_EQ(first.number, 1);
   EXPECT_EQ(second.number, 2);
   EXPECT_TRUE(fs::is_directory(root + "/.connections"));
-  network::releaseConnectionNumber(first);
-  EXPECT_EQ(first.number, 0);
+  release(first);
   auto again = take();
   EXPECT_EQ(again.number, 1);
-  network::releaseConnectionNumber(again);
-  network::releaseConnectionNumber(second);
+  release(again);
+  release(second);
 }
 
 // The lock dies with the process that held it, however it ends.
@@ -49,8 +56,8 @@ TEST_F(ConnectionNumbers, ANumberIsFreeAgainWhenItsHolderDies) {
     alarm(20);  // never outlive the test
     close(report[0]);
     close(hold[1]);
-    auto taken = network::takeConnectionNumber(root);
-    char number = static_cast<char>(taken.held.number);
+    auto taken = network::takeStoreConnection(rootFd, 0700, 0600);
+    char number = static_cast<char>(taken.number);
     if (write(report[1], &number, 1) != 1) _exit(2);
     char c;
     (void)!read(hold[0], &c, 1);  // until the parent lets go
@@ -64,14 +71,14 @@ TEST_F(ConnectionNumbers, ANumberIsFreeAgainWhenItsHolderDies) {
 
   auto whileAlive = take();
   EXPECT_EQ(whileAlive.number, 2);
-  network::releaseConnectionNumber(whileAlive);
+  release(whileAlive);
 
   close(hold[1]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   auto afterDeath = take();
   EXPECT_EQ(afterDeath.number, 1);
-  network::releaseConnectionNumber(afterDeath);
+  release(afterDeath);
   close(report[0]);
 }
 
@@ -79,23 +86,27 @@ TEST_F(ConnectionNumbers, CommandsStartedBySessionDoNotInheritTheLock) {
   auto held = take();
   ASSERT_GE(held.lockFd, 0);
   EXPECT_TRUE(fcntl(held.lockFd, F_GETFD) & FD_CLOEXEC);
-  network::releaseConnectionNumber(held);
+  release(held);
 }
 
 TEST_F(ConnectionNumbers, AllTwoHundredFiftyTakenIsAnError) {
-  std::vector<network::HeldConnection> all;
+  std::vector<network::StoreConnection> all;
   for (int i = 1; i <= 250; ++i) all.push_back(take());
   EXPECT_EQ(all.back().number, 250);
-  auto none = network::takeConnectionNumber(root);
-  EXPECT_EQ(none.held.number, 0);
+  auto none = network::takeStoreConnection(rootFd, 0700, 0600);
+  EXPECT_EQ(none.number, 0);
   EXPECT_NE(none.error.find("no free connection number"), std::string::npos);
   EXPECT_EQ(none.error.find('\n'), std::string::npos);
-  for (auto& h : all) network::releaseConnectionNumber(h);
+  for (auto& h : all) release(h);
 }
 
 TEST_F(ConnectionNumbers, AMenuRootWithoutRightsIsAnError) {
-  auto taken = network::takeConnectionNumber(root + "/missing");
-  EXPECT_EQ(taken.held.number, 0);
+  fs::create_directory(root + "/missing");
+  int goneFd = open((root + "/missing").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fs::remove(root + "/missing");
+  auto taken = network::takeStoreConnection(goneFd, 0700, 0600);
+  close(goneFd);
+  EXPECT_EQ(taken.number, 0);
   EXPECT_NE(taken.error.find("cannot create"), std::string::npos);
 }
 

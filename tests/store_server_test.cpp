@@ -151,6 +151,15 @@ TEST_F(StoreServer, HelloRefusesANameRecordedForAnotherUser) {
   EXPECT_TRUE(nobody.ended);
 }
 
+// cordo greets the store once for the login; a menu program that greets it again changes nothing.
+TEST_F(StoreServer, ASecondHelloIsAnsweredAsTheFirst) {
+  const std::string owners = slurp(root + "/.owners");
+  EXPECT_EQ(call(alice, Op::Hello), okReply({"ALICE", "7"}));
+  EXPECT_FALSE(alice.ended);
+  EXPECT_EQ(slurp(root + "/.owners"), owners);
+  EXPECT_EQ(call(alice, Op::Write, {"ALICE.MNU", "x"}), okReply());
+}
+
 TEST_F(StoreServer, ListsTheCallersReadableFilesOnly) {
   for (const char* name : {"ALICE.MNU", "alice.f", "BOB.MNU", "ALICE1.MNU", "userlist.mnu", ".ALICE.MNU.tmp-1"})
     put(root + "/" + name, "x");
