@@ -50,6 +50,8 @@ TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
   ASSERT_TRUE(pty->waitForText("hello-from-item", 10)) << pty->output();
   ASSERT_TRUE(pty->waitForText("Press any key to continue . . .", 5));
   EXPECT_TRUE(exists("run/corridor/7/ALICE.tmp"));
+  // The login's own files are in the session folder; the menu root holds the store's files alone.
+  for (const char* local : {"root/7", "root/user.mnu", "root/choice.bat"}) EXPECT_FALSE(exists(local)) << local;
   pty->sendKeys("x");
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10));
   EXPECT_FALSE(exists("run/corridor/7/ALICE.tmp")) << "the state file is read and gone";

@@ -19,11 +19,14 @@ constexpr double Budget = 60;  // seconds for the whole test
 
 class RegistrationConcurrency : public testing::CordoFixture {
  protected:
-  // Each session's who-am-I names the login its terminal was started with; no menus yet.
+  // Each session's who-am-I names the login its terminal was started with.
   void writeNetwork() override {
     script("net/whoami",
            "echo \"You are user $CORRIDOR_TEST_LOGIN attached to server ACCT1, connection $CORDO_CONNECTION.\"");
   }
+  // No menus yet, and an empty user list, as a new host is set up (a store makes a missing list
+  // under its own spelling of the name).
+  void writeMenus() override { write("root/userlist.mnu", ""); }
   double left() const {
     return Budget - std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   }
