@@ -229,7 +229,7 @@ TEST_F(StartCommand, ArgumentsAndSettingsItCannotUse) {
   fakeMenu({kLeave});
   Finished help = runCordo({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* name : {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_DRIVE_C", "-c COMMAND"})
+  for (const char* name : {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY", "CORDO_DRIVE_C", "-c COMMAND"})
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
 
   for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"menu"}, {"-c"}}) {
