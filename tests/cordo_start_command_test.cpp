@@ -453,7 +453,7 @@ TEST_F(StartCommand, TheStoresSocketReachesTheHelperAndTheMenuOnly) {
   std::string helperFds = readFileBytes(top / "helper-fds");
   EXPECT_NE(helperFds.find(" 3 -> socket:"), std::string::npos) << helperFds;
   EXPECT_EQ(helperFds.find(" 4 -> "), std::string::npos) << helperFds;
-  for (const std::string& mine : {top / "out", top / "out.err"}) EXPECT_EQ(helperFds.find(mine), std::string::npos) << helperFds;
+  for (const fs::path& mine : {top / "out", top / "out.err"}) EXPECT_EQ(helperFds.find(mine.string()), std::string::npos) << helperFds;
 
   std::string menuEnv = readFileBytes(top / "root/env.1");
   EXPECT_NE(menuEnv.find("\nCORDO_CONNECTION=5\n"), std::string::npos) << menuEnv;
