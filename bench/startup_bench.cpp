@@ -75,7 +75,10 @@ int main() {
 
   // A restart after an item: from the key that picks it to the menu drawn again.
   PtyOptions cordo;
-  cordo.env = {{"CORDO_ROOT", root.path()}, {"CORDO_AUDIO", "none"}, {"CORDO_GRAPHICS", "none"}};
+  // cordo keeps its session folder under XDG_RUNTIME_DIR: one of the bench's own, never the user's.
+  corridor::testing::TempFolder runtime("corridor-bench-runtime");
+  cordo.env = {{"CORDO_ROOT", root.path()}, {"CORDO_AUDIO", "none"}, {"CORDO_GRAPHICS", "none"},
+               {"XDG_RUNTIME_DIR", runtime.path()}};
   PtySession session({BuildDir + "/cordo"}, cordo);
   std::vector<double> restarts;
   if (!session.waitForText("Main Menu:  Your Selection?", 10)) return 1;

@@ -239,7 +239,7 @@ TEST_F(StoreServer, TheUserListChangesUnderItsLockByTheCallersOwnName) {
 TEST_F(StoreServer, AMissingUserListReadsEmptyAndIsMadeUnderItsName) {
   EXPECT_EQ(call(alice, Op::ListLock), okReply({""}));
   EXPECT_EQ(call(alice, Op::ListWrite, {"ALICE\r\n"}), okReply());
-  EXPECT_EQ(slurp(root + "/USERLIST.MNU"), "ALICE\r\n");
+  EXPECT_EQ(slurp(root + "/userlist.mnu"), "ALICE\r\n");
 }
 
 TEST_F(StoreServer, CopiesAnotherUsersMenusOnlyForANewUser) {

@@ -135,7 +135,7 @@ TEST_F(StoreUsers, AUserCannotTouchAnotherUsersMenus) {
   EXPECT_EQ(storeB->call(Op::Rename, {"CORTST_A.F", "CORTST_B.F"}), denied);
   EXPECT_EQ(storeB->call(Op::Rename, {"CORTST_B.F", "CORTST_A.G"}), denied);
   EXPECT_EQ(storeB->call(Op::MayActAs, {"CORTST_A"}), denied);
-  EXPECT_EQ(storeB->call(Op::List, {"*.*"}), okReply({"USERLIST.MNU"}));
+  EXPECT_EQ(storeB->call(Op::List, {"*.*"}), okReply({"userlist.mnu"}));
   EXPECT_EQ(storeB->call(Op::Read, {"USERLIST.MNU"}), okReply({"CORTST_A\r\n"}));
   // The list: B may not take A's name out, only put B's own in.
   EXPECT_EQ(storeB->call(Op::ListLock), okReply({"CORTST_A\r\n"}));
@@ -162,7 +162,7 @@ TEST_F(StoreUsers, AUserCannotTouchAnotherUsersMenus) {
   EXPECT_EQ(storeAdmin->call(Op::ListWrite, {"CORTST_A\r\n"}), okReply());
 
   for (auto* s : {storeA.get(), storeB.get(), storeAdmin.get()}) EXPECT_EQ(s->finish(), 0);
-  EXPECT_EQ(slurp(root + "/USERLIST.MNU"), "CORTST_A\r\n");
+  EXPECT_EQ(slurp(root + "/userlist.mnu"), "CORTST_A\r\n");
   EXPECT_FALSE(fs::exists(root + "/CORTST_B.MNU"));
   // Nothing landed where the arguments pointed.
   EXPECT_FALSE(fs::exists(base + "/.connections"));

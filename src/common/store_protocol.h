@@ -39,8 +39,9 @@
 // Names: a plain DOS name, a base of 1 to 8 characters from A-Z a-z 0-9 _-$~!#%&'(){}@^` and
 // optionally "." and an extension of 1 to 3 of the same; nothing else (no path, no leading dot).
 // Existing files are found ignoring case; a new file gets the name as requested. The user list is
-// "USERLIST.MNU". Patterns are names where "?" and "*" may stand among the characters: "?" matches
-// one character, or none at the end of the base or extension; "*" the rest of the base or extension.
+// "USERLIST.MNU" (made as "userlist.mnu" where there is none). Patterns are names where "?" and
+// "*" may stand among the characters: "?" matches one character, or none at the end of the base or
+// extension; "*" the rest of the base or extension.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +76,8 @@ enum class Reply : std::uint8_t { Ok = 0, Error = 1 };
 enum class ErrorKind : std::uint8_t { NotFound = 1, AccessDenied = 2, Exists = 3, Other = 4, BadName = 5 };
 
 inline constexpr std::string_view kUserListName = "USERLIST.MNU";
+// How a new user list is spelled: as the menu program names it, and as every root has it.
+inline constexpr std::string_view kNewUserListName = "userlist.mnu";
 
 // One frame's content: the code (an Op in a request, a Reply in a reply) and its fields.
 struct Message {

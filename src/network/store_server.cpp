@@ -390,7 +390,7 @@ Message writeList(StoreSession& s, const Fields& f) {
     reply = errorReply(ErrorKind::AccessDenied);
   } else {
     std::string entry = findEntry(s.rootFd, store::kUserListName);
-    if (entry.empty()) entry = std::string(store::kUserListName);
+    if (entry.empty()) entry = std::string(store::kNewUserListName);
     if (int err = replaceStoreFile(s.rootFd, entry, f[0], s.fileMode)) reply = failure(err);
   }
   // The lock covers one read-change-write, whatever came of it.
