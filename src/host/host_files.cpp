@@ -119,6 +119,12 @@ FileError replaceFile(const std::string& path, std::string_view data, bool owner
     ::unlink(tmpl.c_str());
     return errorOf(err);
   }
+  // The rename is there after a power loss only once the folder is on the disk too.
+  const int folder = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   return FileError::None;
 }
 
