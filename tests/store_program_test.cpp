@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -157,3 +159,101 @@ TEST_F(StoreProgram, AKillDuringAWriteLeavesTheOldFileOrTheNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file of the root but the store's own hidden ones, with its bytes.
+std::map<std::string, std::string> plainFiles(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::directory_iterator(root))
+    if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+      files[e.path().filename().string()] = slurp(e.path().string());
+  return files;
+}
+
+std::size_t temporariesIn(const std::string& root) {
+  std::size_t n = 0;
+  for (auto& e : fs::recursive_directory_iterator(root)) n += e.path().filename().string().find(".tmp-") != std::string::npos;
+  return n;
+}
+
+}  // namespace
+
+// The user list's change and registration's copy are writes too: a kill at any moment of either
+// leaves each file as it was or whole in its new form, and the next write of it leaves no temporary.
+TEST_F(StoreProgram, AKillDuringTheListChangeOrACopyLeavesWholeFiles) {
+  const std::string owner = myMenuName();
+  if (!isPlainBaseName(owner) || owner.size() > 7) GTEST_SKIP() << "this login name cannot be a menu name";
+  std::string list;
+  for (int i = 0; i < 40000; ++i) list += "U" + std::to_string(10000 + i) + "\r\n";
+  const std::string bigMenu(kMaxFrameBytes / 2, 'm');
+  {
+    std::ofstream(root + "/userlist.mnu", std::ios::binary) << list;
+    std::ofstream(root + "/DEMO.MNU", std::ios::binary) << bigMenu;
+    std::ofstream(root + "/DEMO.A", std::ios::binary) << bigMenu + "a";
+    std::ofstream(root + "/DEMO.B", std::ios::binary) << bigMenu + "b";
+  }
+  std::mt19937 random(777);
+  int landed = 0, kept = 0;
+  for (int round = 0; round < 24; ++round) {
+    const bool listChange = round % 2 == 0;
+    const auto before = plainFiles(root);
+    StoreProcess store(kHelper, {"--root", root, "--policy", "open"});
+    ASSERT_EQ(store.call(Op::Hello)->code, 0);
+    const std::string changed = before.at("userlist.mnu") + owner + std::to_string(round % 10) + "\r\n";
+    if (listChange) {
+      // The lock's answer carries the whole list: read it before the change goes out.
+      ASSERT_EQ(store.call(Op::ListLock)->code, 0);
+      ASSERT_TRUE(store.send(request(Op::ListWrite, {changed})));
+    } else {
+      ASSERT_TRUE(store.send(request(Op::CopyUser, {"DEMO"})));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+    kill(store.pid(), SIGKILL);
+    store.waitForExit();
+    for (const auto& [name, bytes] : plainFiles(root)) {
+      if (name == "userlist.mnu") {
+        EXPECT_TRUE(bytes == before.at(name) || bytes == changed) << "round " << round << ": the list is cut";
+        if (listChange) ++(bytes == changed ? landed : kept);
+      } else if (name.rfind(owner + ".", 0) == 0) {
+        const std::string from = "DEMO" + name.substr(owner.size());
+        EXPECT_EQ(bytes, before.count(name) ? before.at(name) : slurp(root + "/" + from))
+            << "round " << round << ": " << name << " is cut";
+      } else {
+        EXPECT_EQ(bytes, before.at(name)) << "round " << round << ": " << name << " changed";
+      }
+    }
+    // The next registration starts from nothing of this user's.
+    for (const auto& [name, bytes] : plainFiles(root))
+      if (name.rfind(owner + ".", 0) == 0) fs::remove(root + "/" + name);
+  }
+  std::cout << "the list change landed " << landed << " times and was cut off before its rename " << kept
+            << " times\n";
+  StoreProcess store(kHelper, {"--root", root, "--policy", "open"});
+  ASSERT_EQ(store.call(Op::Hello)->code, 0);
+  ASSERT_EQ(store.call(Op::ListLock)->code, 0);
+  ASSERT_EQ(store.call(Op::ListWrite, {list}), okReply());
+  ASSERT_EQ(store.call(Op::CopyUser, {"DEMO"}), okReply());
+  EXPECT_EQ(temporariesIn(root), 0u);
+  EXPECT_EQ(slurp(root + "/userlist.mnu"), list);
+  EXPECT_EQ(slurp(root + "/" + owner + ".B"), bigMenu + "b");
+}
+
+// A menu program killed half way through sending a request: the helper sees its end of file in the
+// middle of a frame and changes nothing.
+TEST_F(StoreProgram, ARequestCutShortByAKilledClientChangesNothing) {
+  const std::string owner = myMenuName();
+  if (!isPlainBaseName(owner)) GTEST_SKIP() << "this login name cannot be a menu name";
+  const std::string path = root + "/" + owner + ".MNU";
+  std::ofstream(path, std::ios::binary) << "old menu";
+  const auto frame = encodeFrame(request(Op::Write, {owner + ".MNU", std::string(100000, 'n')}));
+  ASSERT_TRUE(frame);
+  for (std::size_t cut : {std::size_t{2}, std::size_t{9}, frame->size() / 2, frame->size() - 1}) {
+    StoreProcess store(kHelper, {"--root", root});
+    ASSERT_EQ(store.call(Op::Hello)->code, 0);
+    ASSERT_TRUE(store.sendBytes(frame->substr(0, cut)));
+    EXPECT_EQ(store.finish(), 0) << "cut after " << cut << " bytes";
+    EXPECT_EQ(slurp(path), "old menu") << "cut after " << cut << " bytes";
+    EXPECT_EQ(temporariesIn(root), 0u);
+  }
+}
