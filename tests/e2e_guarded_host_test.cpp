@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -320,7 +321,7 @@ TEST_F(GuardedHost, AnotherUserReachesNeitherTheRootNorTheSession) {
       {Op::Write, {"USER.MNU", "You are user CORTST_A"}},
   };
   for (const StoreAttack& attack : storeAttacks)
-    EXPECT_NE(storeB->call(attack.op, attack.fields), store::okReply())
+    EXPECT_EQ(storeB->call(attack.op, attack.fields), denied)
         << "request " << static_cast<int>(attack.op) << " " << attack.fields[0];
   EXPECT_EQ(storeB->call(Op::ListLock), store::okReply({"CORTST_A\r\nCORTST_B\r\n"}));
   EXPECT_EQ(storeB->call(Op::ListWrite, {"CORTST_B\r\n"}), denied) << "A's name taken out of the list";
@@ -347,6 +348,170 @@ TEST_F(GuardedHost, AnotherUserReachesNeitherTheRootNorTheSession) {
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, a.account.uid) << path;
   }
+}
+
+// Two logins at once each get a connection of their own, and B cannot keep A out: not by holding
+// the user list through his own helper, not by pointing his environment at a root, network
+// commands and a policy of his choosing. Each item runs as its user with that user's own umask.
+TEST_F(GuardedHost, TwoLoginsAtOnceNeitherBlocksTheOther) {
+  const User& a = user(kUserA);
+  const User& b = user(kUserB);
+  seedMenus(a);
+  seedMenus(b);
+
+  // A who-am-I of B's that claims to be A, and a root of B's own.
+  const std::string bNet = b.home + "/net", bRoot = b.home + "/root";
+  ASSERT_EQ(runAs(b.account, [&] {
+              if (mkdir(bNet.c_str(), 0700) != 0 || mkdir(bRoot.c_str(), 0700) != 0) return errno;
+              std::ofstream(bNet + "/whoami") << "#!/bin/sh\necho 'You are user CORTST_A attached to server VM, "
+                                                 "connection 1.'\n";
+              std::ofstream(bRoot + "/USERLIST.MNU") << "CORTST_A\r\n";
+              std::ofstream(bRoot + "/CORTST_A.MNU") << mainMenuOf("FORGED");
+              return errnoOf(chmod((bNet + "/whoami").c_str(), 0700) == 0);
+            }),
+            0);
+  auto ptyB = login(b, 077, {{"CORDO_ROOT", bRoot}, {"CORDO_NETWORK", bNet}, {"CORDO_POLICY", "open"}});
+  ASSERT_TRUE(ptyB->waitForText(kMainPrompt, 10)) << ptyB->output();
+  const int nB = connectionShown(*ptyB, b);
+  EXPECT_GT(nB, 0) << ptyB->rowText(3);
+  EXPECT_NE(ptyB->rowText(6).find("[A]   CORTST_B waits"), std::string::npos) << ptyB->rowText(6);
+
+  // B holds the user list for as long as the store lets him.
+  auto storeB = storeOf(b);
+  EXPECT_EQ(storeB->call(Op::ListLock), store::okReply({"CORTST_A\r\nCORTST_B\r\n"}));
+
+  const auto started = std::chrono::steady_clock::now();
+  auto ptyA = login(a, 022);
+  ASSERT_TRUE(ptyA->waitForText(kMainPrompt, 5)) << ptyA->output();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "A's login waited for B";
+  const int nA = connectionShown(*ptyA, a);
+  EXPECT_GT(nA, 0) << ptyA->rowText(3);
+  EXPECT_NE(nA, nB);
+
+  struct Run {
+    const User& who;
+    PtySession& pty;
+    std::string umask;  // as the item's shell prints it
+    mode_t fileMode;    // of the file the item made
+  };
+  const Run runs[] = {{a, *ptyA, "0022\n", 0644}, {b, *ptyB, "0077\n", 0600}};
+  for (const Run& r : runs) r.pty.sendKeys("c");
+  for (const Run& r : runs) {
+    const std::string out = r.who.home + "/umask.txt";
+    ASSERT_TRUE(r.pty.waitUntil([&] { return readFileBytes(out) == r.umask; }, 10))
+        << r.who.account.name << ": " << readFileBytes(out) << r.pty.output();
+    ASSERT_TRUE(r.pty.waitForText(kMainPrompt, 10)) << r.pty.output();
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, r.who.account.uid) << r.who.account.name;
+    EXPECT_EQ(st.st_gid, r.who.account.gid) << r.who.account.name;
+    EXPECT_EQ(st.st_mode & 0777, r.fileMode) << r.who.account.name;
+  }
+  EXPECT_EQ(storeB->finish(), 0);
+  // B's forged root is as B left it.
+  EXPECT_EQ(readFileBytes(bRoot + "/CORTST_A.MNU"), mainMenuOf("FORGED"));
+}
+
+// A registration copies the chosen user's menus and nothing else, as the new user's own. B then
+// turns his state file's owner line to A, pointing into A's Tools: the restart lands on B's own
+// main menu, and F9 deletes B, never A.
+TEST_F(GuardedHost, ARegistrationCopiesOnlyTheChosenMenusAndAStateFileStaysItsUsers) {
+  const User& a = user(kUserA);
+  const User& b = user(kUserB);
+  const User& c = user(kAdmin);
+  seedMenus(a);
+  seedMenus(c);
+  const auto menusA = menusOf(a), menusC = menusOf(c);
+
+  auto pty = login(b);
+  ASSERT_TRUE(pty->waitForText("/CORTST_B?", 10)) << pty->output();
+  EXPECT_EQ(pty->rowText(2), "   1   CORTST_A");
+  EXPECT_EQ(pty->rowText(3), "   2   CORTST_C");
+  pty->sendKeys("y");
+  ASSERT_TRUE(pty->waitForText("Read menu from user?", 5));
+  pty->sendKeys("1\r");
+  ASSERT_TRUE(pty->waitForText(kMainPrompt, 10)) << pty->output();
+  EXPECT_NE(pty->rowText(6).find("[A]   CORTST_A waits"), std::string::npos) << "A's menus copied";
+  EXPECT_EQ(readFileBytes(root_ + "/USERLIST.MNU"), "CORTST_A\r\nCORTST_B\r\nCORTST_C\r\n");
+  const auto menusB = menusOf(b);
+  ASSERT_EQ(menusB.size(), menusA.size());
+  for (const auto& [name, bytes] : menusA) {
+    const std::string copy = "CORTST_B" + name.substr(name.find('.'));
+    ASSERT_EQ(menusB.count(copy), 1u) << copy;
+    EXPECT_EQ(menusB.at(copy), bytes) << copy;
+    struct stat st;
+    ASSERT_EQ(stat((root_ + "/" + copy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, b.account.uid) << copy;
+  }
+  EXPECT_EQ(menusOf(a), menusA);
+  EXPECT_EQ(menusOf(c), menusC);
+
+  // Halfway through a hand-off from B's Tools, B's state file names A.
+  const int n = connectionShown(*pty, b);
+  ASSERT_GT(n, 0) << pty->rowText(3);
+  pty->sendKeys("b");
+  ASSERT_TRUE(pty->waitForText("Tools:  Your Selection?", 5));
+  pty->sendKeys("a");
+  ASSERT_TRUE(pty->waitForText(kAnyKey, 10)) << pty->output();
+  const std::string state = b.session() + "/" + std::to_string(n) + "/CORTST_B.tmp";
+  ASSERT_EQ(runAs(b.account, [&] {
+              std::string text = readFileBytes(state);
+              const std::size_t firstEnd = text.find('\r');
+              if (firstEnd == std::string::npos || text.substr(firstEnd, 5) != "\r\nB\r\n") return EINVAL;
+              std::ofstream(state, std::ios::binary | std::ios::trunc) << "CORTST_A" << text.substr(firstEnd);
+              return 0;
+            }),
+            0)
+      << readFileBytes(state);
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText(kMainPrompt, 10)) << pty->output();
+  EXPECT_EQ(connectionShown(*pty, b), n) << pty->rowText(3);
+  EXPECT_EQ(pty->rowText(24).find("Tools"), std::string::npos) << pty->rowText(24);
+
+  pty->sendFunctionKey(9);
+  ASSERT_TRUE(pty->waitForText("Delete user CORTST_B:  Are you very sure?", 5)) << pty->rowText(24);
+  pty->sendKeys("Y");
+  EXPECT_EQ(pty->waitForExit(10), 0) << pty->output();
+  EXPECT_EQ(menusOf(b).size(), 0u);
+  EXPECT_EQ(menusOf(a), menusA);
+  EXPECT_EQ(menusOf(c), menusC);
+  EXPECT_EQ(readFileBytes(root_ + "/USERLIST.MNU"), "CORTST_A\r\nCORTST_C\r\n");
+}
+
+// F8 to another user is refused to a user on the prompt line and allowed to an administrator.
+TEST_F(GuardedHost, ChangingToAnotherUserIsForAdministrators) {
+  const User& a = user(kUserA);
+  const User& b = user(kUserB);
+  const User& admin = user(kAdmin);
+  for (const User* u : {&a, &b, &admin}) seedMenus(*u);
+  const auto menusA = menusOf(a);
+
+  struct Change {
+    const User& who;
+    bool allowed;
+  };
+  for (const Change& change : {Change{b, false}, Change{admin, true}}) {
+    SCOPED_TRACE(change.who.account.name);
+    const std::string self = upper(change.who.account.name);
+    auto pty = login(change.who);
+    ASSERT_TRUE(pty->waitForText(kMainPrompt, 10)) << pty->output();
+    pty->sendFunctionKey(8);
+    ASSERT_TRUE(pty->waitForText("Change to user " + self, 5)) << pty->rowText(24);
+    // Esc empties the field; it is told from an escape sequence by a pause.
+    pty->sendKey(testing::TermKey::Esc);
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find(self) == std::string::npos; }, 5));
+    pty->sendKeys("cortst_a\r");
+    if (change.allowed) {
+      ASSERT_TRUE(pty->waitForText("[A]   CORTST_A waits", 5)) << pty->output();
+      EXPECT_TRUE(pty->waitForText(kMainPrompt, 5));
+    } else {
+      ASSERT_TRUE(pty->waitForText("That is for administrators only.", 5)) << pty->rowText(24);
+      pty->sendKeys("x");
+      ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("administrators") == std::string::npos; }, 5));
+      EXPECT_NE(pty->rowText(6).find("[A]   " + self + " waits"), std::string::npos) << pty->rowText(6);
+    }
+  }
+  EXPECT_EQ(menusOf(a), menusA);
 }
 
 }  // namespace

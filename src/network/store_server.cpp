@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/ascii.h"
@@ -233,28 +235,42 @@ int readUserList(int rootFd, std::string& content) {
   return readStoreFile(rootFd, entry, content);
 }
 
+// ROOT/.owners as it stands, empty when missing; 0 or the errno of the failure. It is only ever
+// replaced whole, so a read without the lock sees one version or the next.
+int readOwners(int rootFd, std::string& owners) {
+  owners.clear();
+  Fd fd(openRegular(rootFd, kOwnersFile, O_RDONLY));
+  if (fd.get() >= 0) return readAll(fd.get(), owners);
+  return errno == ENOENT ? 0 : errno;
+}
+
+// The uid recorded for `owner`, when there is one.
+std::optional<std::string_view> recordedUid(std::string_view owners, std::string_view owner) {
+  while (!owners.empty()) {
+    auto end = owners.find('\n');
+    std::string_view line = owners.substr(0, end);
+    owners = end == std::string_view::npos ? std::string_view() : owners.substr(end + 1);
+    auto blank = line.find(' ');
+    if (blank != std::string_view::npos && line.substr(0, blank) == owner) return line.substr(blank + 1);
+  }
+  return std::nullopt;
+}
+
 // Checks `owner` against ROOT/.owners and records it for `uid` the first time it is used, so two
-// logins that upper-case to the same name never share menus. Under the user list's lock.
+// logins that upper-case to the same name never share menus. A record is never taken back, so a
+// login already recorded is answered without the user list's lock: a user holding that lock must
+// keep nobody from logging in. Only a first record is made under it.
 Message recordOwner(StoreSession& s) {
+  const std::string mine = std::to_string(s.uid);
+  std::string owners;
+  if (int err = readOwners(s.rootFd, owners)) return failure(err);
+  if (auto uid = recordedUid(owners, s.caller.owner))
+    return *uid == mine ? okReply() : errorReply(ErrorKind::AccessDenied);
   Fd lock(lockUserList(s.rootFd, s.fileMode));
   if (lock.get() < 0) return failure(errno);
-  std::string owners;
-  Fd fd(openRegular(s.rootFd, kOwnersFile, O_RDONLY));
-  if (fd.get() >= 0) {
-    if (int err = readAll(fd.get(), owners)) return failure(err);
-  } else if (errno != ENOENT) {
-    return failure(errno);
-  }
-  const std::string mine = std::to_string(s.uid);
-  std::string_view rest = owners;
-  while (!rest.empty()) {
-    auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    auto blank = line.find(' ');
-    if (blank == std::string_view::npos || line.substr(0, blank) != s.caller.owner) continue;
-    return line.substr(blank + 1) == mine ? okReply() : errorReply(ErrorKind::AccessDenied);
-  }
+  if (int err = readOwners(s.rootFd, owners)) return failure(err);
+  if (auto uid = recordedUid(owners, s.caller.owner))
+    return *uid == mine ? okReply() : errorReply(ErrorKind::AccessDenied);
   if (!owners.empty() && owners.back() != '\n') owners += '\n';
   owners += s.caller.owner + " " + mine + "\n";
   if (int err = replaceStoreFile(s.rootFd, kOwnersFile, owners, s.fileMode)) return failure(err);
