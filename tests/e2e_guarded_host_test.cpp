@@ -210,7 +210,7 @@ class GuardedHost : public ::testing::Test {
     return std::regex_search(row, m, re) ? std::stoi(m[1]) : 0;
   }
 
-  // A's menu files in the root, as root reads them.
+  // `who`'s menu files in the root, by name, as root reads them.
   std::map<std::string, std::string> menusOf(const User& who) {
     std::map<std::string, std::string> out;
     const std::string owner = upper(who.account.name);
