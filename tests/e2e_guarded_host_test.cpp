@@ -210,6 +210,13 @@ class GuardedHost : public ::testing::Test {
     return std::regex_search(row, m, re) ? std::stoi(m[1]) : 0;
   }
 
+  // The user list as root reads it, under whatever case the store gave its name.
+  std::string userList() {
+    for (const std::string& name : namesIn(root_))
+      if (upper(name) == "USERLIST.MNU") return readFileBytes(root_ + "/" + name);
+    return "";
+  }
+
   // `who`'s menu files in the root, by name, as root reads them.
   std::map<std::string, std::string> menusOf(const User& who) {
     std::map<std::string, std::string> out;
@@ -340,8 +347,7 @@ TEST_F(GuardedHost, AnotherUserReachesNeitherTheRootNorTheSession) {
   EXPECT_EQ(namesIn(root_), rootNames);
   EXPECT_FALSE(fs::exists(planted));
   EXPECT_EQ(menusOf(a), menusBefore);
-  const std::string userList = readFileBytes(root_ + "/USERLIST.MNU");
-  EXPECT_EQ(userList, "CORTST_A\r\nCORTST_B\r\n");
+  EXPECT_EQ(userList(), "CORTST_A\r\nCORTST_B\r\n");
   // Every file of A's session is A's.
   for (const auto& [path, bytes] : filesUnder(a.session())) {
     struct stat st;
@@ -432,7 +438,7 @@ TEST_F(GuardedHost, ARegistrationCopiesOnlyTheChosenMenusAndAStateFileStaysItsUs
   pty->sendKeys("1\r");
   ASSERT_TRUE(pty->waitForText(kMainPrompt, 10)) << pty->output();
   EXPECT_NE(pty->rowText(6).find("[A]   CORTST_A waits"), std::string::npos) << "A's menus copied";
-  EXPECT_EQ(readFileBytes(root_ + "/USERLIST.MNU"), "CORTST_A\r\nCORTST_B\r\nCORTST_C\r\n");
+  EXPECT_EQ(userList(), "CORTST_A\r\nCORTST_B\r\nCORTST_C\r\n");
   const auto menusB = menusOf(b);
   ASSERT_EQ(menusB.size(), menusA.size());
   for (const auto& [name, bytes] : menusA) {
@@ -475,7 +481,7 @@ TEST_F(GuardedHost, ARegistrationCopiesOnlyTheChosenMenusAndAStateFileStaysItsUs
   EXPECT_EQ(menusOf(b).size(), 0u);
   EXPECT_EQ(menusOf(a), menusA);
   EXPECT_EQ(menusOf(c), menusC);
-  EXPECT_EQ(readFileBytes(root_ + "/USERLIST.MNU"), "CORTST_A\r\nCORTST_C\r\n");
+  EXPECT_EQ(userList(), "CORTST_A\r\nCORTST_C\r\n");
 }
 
 // F8 to another user is refused to a user on the prompt line and allowed to an administrator.
