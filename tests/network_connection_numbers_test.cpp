@@ -26,6 +26,7 @@ class ConnectionNumbers : public ::testing::Test {
   }
   static void release(network::StoreConnection& held) {
     if (held.lockFd >= 0) close(held.lockFd);
+    if (held.userSlotFd >= 0) close(held.userSlotFd);
     held = {};
   }
   corridor::testing::TempFolder folder{"cordo-conn"};
@@ -98,6 +99,24 @@ TEST_F(ConnectionNumbers, AllTwoHundredFiftyTakenIsAnError) {
   EXPECT_NE(none.error.find("no free connection number"), std::string::npos);
   EXPECT_EQ(none.error.find('\n'), std::string::npos);
   for (auto& h : all) release(h);
+}
+
+// On a shared store one user cannot take every number: the others still get theirs.
+TEST_F(ConnectionNumbers, OneUserHoldsSixteenAtMost) {
+  std::vector<network::StoreConnection> greedy;
+  for (int i = 1; i <= 16; ++i) greedy.push_back(network::takeStoreConnection(rootFd, 0700, 0600, 4242));
+  EXPECT_EQ(greedy.back().number, 16);
+  auto seventeenth = network::takeStoreConnection(rootFd, 0700, 0600, 4242);
+  EXPECT_EQ(seventeenth.number, 0);
+  EXPECT_EQ(seventeenth.error, "this user has 16 sessions open already");
+  auto other = network::takeStoreConnection(rootFd, 0700, 0600, 4343);
+  EXPECT_EQ(other.number, 17);
+  release(greedy.front());
+  auto again = network::takeStoreConnection(rootFd, 0700, 0600, 4242);
+  EXPECT_EQ(again.number, 1) << "a session that ended gives its place back";
+  for (auto& h : greedy) release(h);
+  release(other);
+  release(again);
 }
 
 TEST_F(ConnectionNumbers, AMenuRootWithoutRightsIsAnError) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -234,6 +235,32 @@ TEST_F(StoreServer, TheUserListChangesUnderItsLockByTheCallersOwnName) {
   close(other);
   EXPECT_EQ(call(alice, Op::Write, {"USERLIST.MNU", ""}), error(ErrorKind::AccessDenied));
   EXPECT_EQ(call(alice, Op::Read, {"USERLIST.MNU"}), okReply({"ALICE\r\nBOB\r\n"}));
+}
+
+// However busy a connection keeps itself, its hold on the list runs out: it cannot keep the list,
+// and with it every registration, from the others.
+TEST_F(StoreServer, AHoldOnTheListRunsOutWhateverTheConnectionDoes) {
+  put(root + "/userlist.mnu", "BOB\r\n");
+  alice.listHoldMs = 150;
+  ASSERT_EQ(call(alice, Op::ListLock), okReply({"BOB\r\n"}));
+  int other = ::open((root + "/.userlist.lock").c_str(), O_RDONLY);
+  // Asking again, or anything else, renews nothing; once the hold has run out, asking at once
+  // again is refused, so that a waiter gets the list.
+  bool refused = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!refused && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    refused = call(alice, Op::ListLock) == error(ErrorKind::Other);
+    ::usleep(5'000);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the hold ran out";
+  EXPECT_EQ(call(alice, Op::ListWrite, {"ALICE\r\nBOB\r\n"}), error(ErrorKind::Other));
+  EXPECT_EQ(slurp(root + "/userlist.mnu"), "BOB\r\n");
+  flock(other, LOCK_UN);
+  close(other);
+  ::usleep(200'000);
+  EXPECT_EQ(call(alice, Op::ListLock), okReply({"BOB\r\n"}));
+  EXPECT_EQ(call(alice, Op::ListWrite, {"ALICE\r\nBOB\r\n"}), okReply());
 }
 
 TEST_F(StoreServer, AMissingUserListReadsEmptyAndIsMadeUnderItsName) {

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     return refuse("descriptor " + std::to_string(args.fd) + " is not a socket");
   fcntl(args.fd, F_SETFD, FD_CLOEXEC);
 
-  network::StoreConnection connection = network::takeStoreConnection(rootFd, folderMode, fileMode);
+  network::StoreConnection connection = network::takeStoreConnection(
+      rootFd, folderMode, fileMode, privileged ? std::optional<uid_t>(getuid()) : std::nullopt);
   if (connection.number == 0) return refuse(connection.error);
 
   const Account account = accountOf(getuid());

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +37,8 @@ constexpr std::size_t kMaxContentBytes = store::kMaxFrameBytes - 1 - store::kLen
 // How long a request waits for another connection's hold on the user list, and how long a
 // connection may sit idle holding it: a stalled client must not stop every registration.
 constexpr int kListLockWaitMs = 10'000;
-constexpr int kListLockIdleMs = 30'000;
+// How many connections one user may hold at once: one user cannot take every number from the rest.
+constexpr int kConnectionsPerUser = 16;
 
 ErrorKind errorOf(int err) {
   switch (err) {
@@ -210,21 +212,47 @@ void sweepTemporaries(int tmpFd, const std::string& name) {
   }
 }
 
-// Waits, within a bound, for the exclusive lock on the root's user list lock file. The descriptor,
-// or -1 and errno.
+void interruptOnly(int) {}
+
+// Waits, within a bound, for the exclusive lock on the root's user list lock file. The wait is the
+// kernel's, so a waiter is handed the lock as it is let go instead of racing for it. The
+// descriptor, or -1 and errno.
 int lockUserList(int rootFd, mode_t mode) {
   Fd fd(openRegular(rootFd, kUserListLockFile, O_RDWR | O_CREAT, mode));
   if (fd.get() < 0) return -1;
-  for (int waited = 0;; waited += 10) {
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd.release();
-    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
-    if (waited >= kListLockWaitMs) {
-      errno = ETIMEDOUT;
-      return -1;
-    }
-    timespec pause{0, 10'000'000};
-    nanosleep(&pause, nullptr);
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd.release();
+  if (errno != EWOULDBLOCK) return -1;
+  struct sigaction quiet {}, old {};
+  quiet.sa_handler = interruptOnly;
+  sigemptyset(&quiet.sa_mask);
+  sigaction(SIGALRM, &quiet, &old);
+  itimerval bound{}, none{};
+  bound.it_value.tv_sec = kListLockWaitMs / 1000;
+  setitimer(ITIMER_REAL, &bound, nullptr);
+  const int rc = flock(fd.get(), LOCK_EX);
+  const int err = errno;
+  setitimer(ITIMER_REAL, &none, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  if (rc == 0) return fd.release();
+  errno = err == EINTR ? ETIMEDOUT : err;
+  return -1;
+}
+
+long long steadyMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Lets the list go once its hold has run out; true when it is (still) held. A connection whose hold
+// ran out waits as long again before it may take the list anew, so that the others waiting for it
+// get their turn.
+bool holdingUserList(StoreSession& s) {
+  if (s.listLockFd >= 0 && steadyMs() >= s.listLockUntilMs) {
+    releaseUserListLock(s);
+    s.listCoolUntilMs = steadyMs() + s.listHoldMs;
   }
+  return s.listLockFd >= 0;
 }
 
 // The user list's content, empty when it is missing; 0 or the errno of the failure.
@@ -384,9 +412,11 @@ Message renameFile(StoreSession& s, const Fields& f) {
 }
 
 Message lockList(StoreSession& s, const Fields&) {
-  if (s.listLockFd < 0) {
+  if (!holdingUserList(s)) {
+    if (steadyMs() < s.listCoolUntilMs) return errorReply(ErrorKind::Other);
     s.listLockFd = lockUserList(s.rootFd, s.fileMode);
     if (s.listLockFd < 0) return failure(errno);
+    s.listLockUntilMs = steadyMs() + s.listHoldMs;
   }
   std::string content;
   if (int err = readUserList(s.rootFd, content)) {
@@ -397,7 +427,7 @@ Message lockList(StoreSession& s, const Fields&) {
 }
 
 Message writeList(StoreSession& s, const Fields& f) {
-  if (s.listLockFd < 0) return errorReply(ErrorKind::Other);
+  if (!holdingUserList(s)) return errorReply(ErrorKind::Other);
   std::string before;
   Message reply = okReply();
   if (int err = readUserList(s.rootFd, before)) {
@@ -494,21 +524,34 @@ int replaceStoreFile(int rootFd, const std::string& name, std::string_view conte
   return 0;
 }
 
-StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMode) {
+StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMode, std::optional<uid_t> sharedBy) {
   if (mkdirat(rootFd, kStoreConnectionFolder, folderMode) != 0 && errno != EEXIST)
     return {0, -1, std::string("cannot create ") + kStoreConnectionFolder + ": " + std::strerror(errno)};
   Fd folder(openat(rootFd, kStoreConnectionFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0)
     return {0, -1, std::string(kStoreConnectionFolder) + " is not a plain folder: " + std::strerror(errno)};
-  for (int n = 1; n <= 250; ++n) {
-    const std::string name = std::to_string(n);
+  // A lock needs only an open descriptor; another user's lock file may be readable only.
+  auto takeLock = [&](const std::string& name) {
     int fd = openRegular(folder.get(), name.c_str(), O_RDWR | O_CREAT, fileMode);
-    // A lock needs only an open descriptor; another user's lock file may be readable only.
     if (fd < 0 && errno == EACCES) fd = openRegular(folder.get(), name.c_str(), O_RDONLY);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {n, fd, ""};
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     close(fd);
+    return -1;
+  };
+  // First one of the user's own places, so that no user holds more than their share of numbers.
+  int slot = -1;
+  if (sharedBy) {
+    for (int k = 1; k <= kConnectionsPerUser && slot < 0; ++k)
+      slot = takeLock("u" + std::to_string(*sharedBy) + "-" + std::to_string(k));
+    if (slot < 0)
+      return {0, -1, "this user has " + std::to_string(kConnectionsPerUser) + " sessions open already"};
   }
+  for (int n = 1; n <= 250; ++n) {
+    const int fd = takeLock(std::to_string(n));
+    if (fd >= 0) return {n, fd, "", slot};
+  }
+  if (slot >= 0) close(slot);
   return {0, -1, "no free connection number (all 250 in use)"};
 }
 
@@ -540,9 +583,9 @@ void serveConnection(StoreSession& s, int socketFd) {
       if (!sendAll(socketFd, *frame)) break;
       continue;
     }
-    if (s.listLockFd >= 0) {
+    if (holdingUserList(s)) {
       pollfd p{socketFd, POLLIN, 0};
-      int ready = poll(&p, 1, kListLockIdleMs);
+      int ready = poll(&p, 1, static_cast<int>(std::max<long long>(0, s.listLockUntilMs - steadyMs())));
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) {
         releaseUserListLock(s);

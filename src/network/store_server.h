@@ -6,6 +6,9 @@
 
 #include <sys/types.h>
 
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,11 @@ struct StoreSession {
   bool helloDone = false;
   bool ended = false;      // set when the connection must end after this reply
   int listLockFd = -1;     // the user list's lock while ListLock holds it
+  long long listLockUntilMs = 0;  // when that hold runs out, on the monotonic clock
+  // A read-change-write of the list takes milliseconds; a hold ends this long after it was taken,
+  // however busy the connection keeps itself, so that nobody can keep the list from the others.
+  int listHoldMs = 3000;
+  long long listCoolUntilMs = 0;  // after a hold ran out: no new one before this
 };
 
 // The reply to one request. Never throws; a failure is an Error reply.
@@ -48,10 +56,15 @@ struct StoreConnection {
   int number = 0;
   int lockFd = -1;
   std::string error;
+  int userSlotFd = -1;  // one of the user's own places, held with the number
 };
-StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMode);
+// The lowest free number 1 to 250, by a lock in ROOT/.connections held while the helper lives. On a
+// store users share, give the caller's uid: one of their own places there is taken first, so that
+// one user holds at most 16 numbers at once and cannot keep the others from logging in.
+StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMode,
+                                    std::optional<uid_t> sharedBy = std::nullopt);
 
-// Replaces the root's file `name` with `content`: a temporary ".NAME.tmp-PID" made anew, flushed,
+// Replaces the root's file `name` with `content`: a temporary ".tmp/NAME.tmp-PID" made anew, flushed,
 // renamed over the old file, the directory flushed. Stray temporaries of dead writers of the same
 // name go first. 0 or the errno of the failure; the old file is then untouched.
 int replaceStoreFile(int rootFd, const std::string& name, std::string_view content, mode_t mode);
