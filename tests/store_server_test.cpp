@@ -129,6 +129,18 @@ TEST_F(StoreServer, RequestsNeedHelloFirstAndTheirOwnNumberOfFields) {
 }
 
 // Two logins that upper-case to one name must not share menus: the first one's uid is kept.
+// Whoever holds the user list, a user already recorded logs in at once: the list's lock is taken
+// only to record a name the first time.
+TEST_F(StoreServer, AHeldUserListKeepsNoRecordedUserFromLoggingIn) {
+  int holder = ::open((root + "/.userlist.lock").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  StoreSession& again = open(root);
+  again.caller.owner = "ALICE";
+  // Waiting for the list would end in a refusal after its bound.
+  EXPECT_EQ(call(again, Op::Hello), okReply({"ALICE", "7"}));
+  close(holder);
+}
+
 TEST_F(StoreServer, HelloRefusesANameRecordedForAnotherUser) {
   EXPECT_EQ(slurp(root + "/.owners"), "ALICE " + std::to_string(getuid()) + "\n");
   StoreSession& again = open(root);
