@@ -79,6 +79,9 @@ root = $root
 policy = $policy
 # members of this group may work on and delete other users' menus (F8, F9)
 admin_group = $admin_group
+# a folder whose whoami and logout replace the built-in network commands; its whoami must name
+# the login itself, since menus belong to the login's account whatever it prints
+# network = /usr/local/lib/corridor-site
 EOF
   say "wrote $settings"
 fi

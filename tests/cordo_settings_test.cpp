@@ -92,6 +92,19 @@ TEST_F(CordoSettingsTest, AGuardedHostTakesItsRootFromTheSettingsFileAndIgnoresT
   EXPECT_EQ(r.settings->drives.root('F'), top.string()) << "F: is the parent of the guarded root";
   EXPECT_EQ(r.warnings, std::vector<std::string>{});
 
+  // The administrator may name the host's own network commands there, and only there.
+  fs::create_directories(top / "site-net");
+  std::ofstream(top / "corridor.conf", std::ios::app) << "network = " << (top / "site-net").string() << "\n";
+  env["CORDO_NETWORK"] = (top / "root").string();
+  auto site = read();
+  ASSERT_TRUE(site.settings) << site.fatal;
+  EXPECT_EQ(site.settings->networkDir, (top / "site-net").string());
+  std::ofstream(top / "corridor.conf", std::ios::app) << "network = " << (top / "missing").string() << "\n";
+  auto missing = read();
+  ASSERT_TRUE(missing.settings) << missing.fatal;
+  EXPECT_EQ(missing.settings->networkDir, (top / "bin/network").string()) << "a missing folder names nothing";
+  ASSERT_EQ(missing.warnings.size(), 1u);
+
   // A settings file that someone else could have changed is not trusted.
   fs::permissions(top / "corridor.conf", fs::perms::others_write, fs::perm_options::add);
   auto untrusted = read();

@@ -132,6 +132,7 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
     };
 
   network::StorePolicyKind policy = network::StorePolicyKind::Open;
+  std::string adminNetwork;  // a guarded host's own network commands, from the settings file
   if (s.guardedHost) {
     network::StoreSettings store{CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, ""};
     std::vector<std::string> complaints;  // the helper names them itself
@@ -142,6 +143,7 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
     }
     // Users have no rights on a guarded root; only the helper looks into it.
     s.root = fs::path(store.root).lexically_normal().string();
+    adminNetwork = store.network;
   } else {
     auto rootSetting = setting(lookup, "CORDO_ROOT");
     std::string root = rootSetting.value_or(CORRIDOR_DEFAULT_ROOT);
@@ -168,6 +170,11 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
   for (const fs::path& candidate : {exe / "network", exe / ".." / "libexec" / "corridor" / "network"})
     if (builtin.empty() && isDirectory(candidate)) builtin = absoluteDirectory(candidate);
 
+  if (!adminNetwork.empty()) {
+    if (isDirectory(adminNetwork)) s.networkDir = absoluteDirectory(adminNetwork);
+    else read.warnings.push_back(settingsFile + ": network " + adminNetwork +
+                                 " is not a directory; using the built-in network commands");
+  }
   if (auto network = setting(lookup, "CORDO_NETWORK")) {
     if (isDirectory(*network)) s.networkDir = absoluteDirectory(*network);
     else

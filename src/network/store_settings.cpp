@@ -35,6 +35,12 @@ const SettingKey kKeys[] = {
        return true;
      }},
     {"policy", [](std::string_view v, StoreSettings& s) { return parseStorePolicy(v, s.policy); }},
+    {"network",
+     [](std::string_view v, StoreSettings& s) {
+       if (v.empty() || v[0] != '/' || v.find('\0') != std::string_view::npos) return false;
+       s.network = std::string(v);
+       return true;
+     }},
     {"admin_group",
      [](std::string_view v, StoreSettings& s) {
        if (v.find_first_of(std::string_view(" \t\0", 3)) != std::string_view::npos) return false;

@@ -15,6 +15,9 @@ struct StoreSettings {
   std::string root;             // the menu root, an absolute path
   StorePolicyKind policy = StorePolicyKind::Guarded;
   std::string adminGroup;       // empty: nobody is an administrator
+  // cordo's: a folder whose whoami and logout replace the built-in network commands on a guarded
+  // host (the store itself binds menus to the kernel's account, whatever who-am-I prints).
+  std::string network;
 };
 
 // `text` read over `settings` (which holds the defaults). Every bad line is skipped and named, with
