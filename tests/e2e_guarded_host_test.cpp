@@ -39,14 +39,7 @@ using testing::Account;
 using testing::PtySession;
 using testing::readFileBytes;
 
-// The names the store's own two-user test uses too: the accounts' turn lock covers them and the
-// build's settings file. At most 8 characters, as a menu owner must be.
-constexpr const char* kStoreGroup = "cortst_g";
-constexpr const char* kAdminGroup = "cortst_m";
-constexpr const char* kUserA = "cortst_a";
-constexpr const char* kUserB = "cortst_b";
-constexpr const char* kAdmin = "cortst_c";
-const std::string kSettings = std::string(CORRIDOR_BUILD_DIR) + "/store-testbed.conf";
+using namespace testing::two_users;
 const std::string kMainPrompt = "Main Menu:  Your Selection?";
 const std::string kAnyKey = "Press any key to continue . . .";
 

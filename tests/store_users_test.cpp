@@ -22,13 +22,7 @@ using storetest::StoreProcess;
 
 namespace {
 
-// Names no real account is likely to have; each at most 8 characters, as a menu name must be.
-constexpr const char* kStoreGroup = "cortst_g";
-constexpr const char* kAdminGroup = "cortst_m";
-constexpr const char* kUserA = "cortst_a";
-constexpr const char* kUserB = "cortst_b";
-constexpr const char* kAdmin = "cortst_c";
-const std::string kSettings = std::string(CORRIDOR_BUILD_DIR) + "/store-testbed.conf";
+using namespace corridor::testing::two_users;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

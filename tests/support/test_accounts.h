@@ -49,4 +49,18 @@ bool quietly(const std::string& command);
 // of them failed (the child must then end).
 bool becomeAccount(const Account& who);
 
+// The accounts and groups the tests with real users make, and the store's settings file of the
+// build that they write: all shared, so covered by the turn. At most 8 characters each, as a menu
+// owner must be.
+namespace two_users {
+inline constexpr const char* kStoreGroup = "cortst_g";
+inline constexpr const char* kAdminGroup = "cortst_m";
+inline constexpr const char* kUserA = "cortst_a";
+inline constexpr const char* kUserB = "cortst_b";
+inline constexpr const char* kAdmin = "cortst_c";
+#ifdef CORRIDOR_BUILD_DIR
+inline const std::string kSettings = std::string(CORRIDOR_BUILD_DIR) + "/store-testbed.conf";
+#endif
+}  // namespace two_users
+
 }  // namespace corridor::testing
