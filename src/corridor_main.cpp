@@ -24,6 +24,7 @@
 #include "host/sound_sinks.h"
 #include "host/store_files.h"
 #include "host/system_clock.h"
+#include "host/system_log.h"
 #include "shell/startup.h"
 
 namespace {
@@ -74,6 +75,7 @@ void reportFinalDirectory(int fd, const std::string& dir) {
 int main() {
   using namespace corridor;
   const int report = reportDescriptor();
+  SystemLog log("corridor");
   HostSettings settings = readHostSettings([](const char* n) { return std::getenv(n); }, std::cerr);
   int status = 0;
   std::string failure;
@@ -92,6 +94,7 @@ int main() {
     {
       MusicPlayer music(*sink);
       Console con(terminal, clock, music, files, runner, passwords);
+      con.setLog(log);
       con.setPace(settings.pace);
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
@@ -110,8 +113,15 @@ int main() {
     finalDirectory = files.currentDirectory();
   }
   std::cerr << soundErrors.str();
-  if (!failure.empty()) std::cerr << "corridor: " << failure << "\n";
-  // A run that ended by a signal reports nothing: there is no batch of its own to run.
-  if (status == 0) reportFinalDirectory(report, finalDirectory);
+  if (!failure.empty()) {
+    log.record(LogLevel::Failure, failure);
+    std::cerr << "corridor: " << failure << "\n";
+  }
+  // The failures the screen could only hint at, where the user reads them now that it has ended.
+  else
+    for (const std::string& line : log.shown()) std::cerr << "corridor: " << line << "\n";
+  // A run that ended by a signal reports nothing: there is no batch of its own to run. One that
+  // ended on a failure reports, so that cordo runs its batch and ends with its status.
+  if (status == 0 || status == FailedStatus) reportFinalDirectory(report, finalDirectory);
   return status;
 }

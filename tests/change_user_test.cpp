@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -213,9 +215,6 @@ TEST_F(ChangeUserTest, AListedNameThatIsNoFileNameIsNeverCopiedFrom) {
 // A list that cannot be written, or that is there but cannot be read: the prompt line says so,
 // the run goes on for the new name, and the list stays as it was.
 TEST_F(ChangeUserTest, AListThatCannotBeChangedIsSaidAndLeftAlone) {
-  // Over the size any list of names reaches, so the reader refuses it.
-  std::string huge;
-  for (int i = 0; i < 600000; ++i) huge += "U" + std::to_string(i) + "\r\n";
   struct Case {
     std::string what;
     std::function<void()> breakIt;
@@ -227,12 +226,13 @@ TEST_F(ChangeUserTest, AListThatCannotBeChangedIsSaidAndLeftAlone) {
          std::filesystem::create_directories(t.root() + "/userlist.mnu/x");
        },
        [&] { EXPECT_TRUE(std::filesystem::is_directory(t.root() + "/userlist.mnu/x")); }},
-      {"a list too long to read",
+      // Never waited on at the open, and never replaced.
+      {"a pipe in its place",
        [&] {
          std::filesystem::remove_all(t.root() + "/userlist.mnu");
-         t.writeFile("userlist.mnu", huge);
+         ASSERT_EQ(::mkfifo((t.root() + "/userlist.mnu").c_str(), 0600), 0);
        },
-       [&] { EXPECT_EQ(t.readFile("userlist.mnu"), huge); }},
+       [&] { EXPECT_TRUE(std::filesystem::is_fifo(t.root() + "/userlist.mnu")); }},
   };
   for (const auto& c : cases) {
     c.breakIt();

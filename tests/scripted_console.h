@@ -134,6 +134,7 @@ class ScriptedConsole {
  public:
   ScriptedConsole()
       : root_(folder_.path()), term(clock), music(sink), runner(root_ + "/.net"), con(term, clock, music, files, runner, passwords) {
+    con.setLog(log);
     std::filesystem::create_directories(root_ + "/7");
     std::filesystem::create_directories(root_ + "/.net");
     oldCwd_ = std::filesystem::current_path();
@@ -189,7 +190,15 @@ class ScriptedConsole {
   HostFiles files;
   ShellCommandRunner runner;
   SodiumPasswordHasher passwords;
+  KeptEventLog log;
   Console con;
+
+  // Whether a line of the log holds `text`.
+  bool logged(std::string_view text) const {
+    for (const auto& e : log.entries)
+      if (e.line.find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
 // Runs a flow until it ends the program, unwinds to the main loop, or runs out of script; says which.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "scripted_console.h"
 #include "shell/startup.h"
@@ -105,6 +106,58 @@ TEST_F(StartUp, RestoresThePlaceOfThePreviousRunOnce) {
   EXPECT_EQ(testing::runFlow([&] { startProgram(t.con, again); }), Outcome::ScriptEnded);
   EXPECT_EQ(again.path, "MNU");
   EXPECT_EQ(again.highlight, 1);
+}
+
+// The status the flow ended the program with; -1 when it did not end it.
+template <class F>
+int endStatus(F&& flow) {
+  try {
+    flow();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (...) {
+  }
+  return -1;
+}
+
+TEST_F(StartUp, AFailureBeforeOrAfterIdentificationIsNamedLoggedAndEndsAsAFailure) {
+  struct Case {
+    std::string what;
+    std::string whoamiLine;
+    std::function<void()> breakIt;
+    std::string screen;      // the start of row 1
+    std::vector<std::string> logged;
+  } cases[] = {
+      // No batch can be written where the not-logged-in one goes: the names are not known yet,
+      // so the file and the reason stand in their place.
+      {"no user, no batch", "You are not attached to a server.",
+       [&] { std::filesystem::create_directories(t.root() + "/choice.bat/x"); },
+       "choice.bat cannot be written in " + t.root() + ": ",
+       {"not logged in", "user not yet known: choice.bat cannot be written in " + t.root()}},
+      // The connection folder cannot be made: the rights message names the user and the server.
+      {"no connection folder", "You are user alice attached to server ACCT1, connection 12.",
+       [&] { t.writeFile("12", "a file in the folder's place"); },
+       "ALICE does not have sufficient rights on ACCT1",
+       {"ALICE: the connection folder " + t.root() + "/12 cannot be entered: "}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::current_path(t.root());
+    t.log.entries.clear();
+    s = MenuSession{};
+    whoami(c.whoamiLine);
+    c.breakIt();
+    EXPECT_EQ(endStatus([&] { identifyUser(t.con, s); }), FailedStatus) << c.what;
+    EXPECT_EQ(t.row(1).substr(0, c.screen.size()), c.screen) << c.what;
+    EXPECT_EQ(t.row(1).find(" does not have sufficient rights on  "), std::string::npos) << c.what;
+    for (const std::string& line : c.logged) EXPECT_TRUE(t.logged(line)) << c.what << ": " << line;
+    for (const auto& e : t.log.entries) EXPECT_EQ(e.level, LogLevel::Failure) << e.line;
+  }
+}
+
+TEST_F(StartUp, NobodyLoggedInEndsAsAFailure) {
+  t.networkCommand("whoami", "exit 1");
+  EXPECT_EQ(endStatus([&] { identifyUser(t.con, s); }), FailedStatus);
+  EXPECT_TRUE(t.logged("not logged in: the who-am-I command named no user"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "console/clock_reading.h"
 #include "console/dos_files.h"
+#include "console/event_log.h"
 #include "console/key_values.h"
 #include "console/terminal.h"
 #include "console/text_screen.h"
@@ -27,6 +28,9 @@ struct MainLoopTop {};
 struct ProgramEnd {
   int status = 0;
 };
+// The status of a program that ended on a failure it has shown and logged: it still says where it
+// ended, so that cordo runs what batch there is, and cordo then ends with this status too.
+inline constexpr int FailedStatus = 1;
 
 // Calls that may unwind the caller: pollKey, since the action of an enabled function key may end
 // at the top of the main loop (MainLoopTop) or end the program (ProgramEnd); pollKey, waitOrKey,
@@ -92,6 +96,10 @@ class Console {
   // Passwords: making and checking their hash strings.
   PasswordHasher& passwords() { return passwords_; }
 
+  // The host's log; lines go nowhere until the program gives the console one.
+  EventLog& log() { return *log_; }
+  void setLog(EventLog& log) { log_ = &log; }
+
   // Closes all files, shows the last screen and ends the program (by throwing ProgramEnd).
   [[noreturn]] void endProgram(int status = 0);
 
@@ -111,6 +119,8 @@ class Console {
   DosFiles& files_;
   CommandRunner& runner_;
   PasswordHasher& passwords_;
+  NoEventLog noLog_;
+  EventLog* log_ = &noLog_;
   void writeGlyphs(std::string_view text);
   void paceStep();
 

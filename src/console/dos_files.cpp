@@ -51,6 +51,20 @@ bool matchesDosPattern(std::string_view pattern, std::string_view fileName) {
   return matchPart(pBase, fBase) && matchPart(pExt, fExt);
 }
 
+std::string DosFiles::lastErrorText() const {
+  static constexpr struct {
+    FileError error;
+    const char* text;
+  } kTexts[] = {
+      {FileError::None, "no error"},           {FileError::NotFound, "not found"},
+      {FileError::AccessDenied, "no rights"},  {FileError::EndOfFile, "end of file"},
+      {FileError::Exists, "already exists"},   {FileError::Other, "the file system failed"},
+  };
+  for (const auto& t : kTexts)
+    if (t.error == lastError()) return t.text;
+  return "the file system failed";
+}
+
 std::vector<std::string> DosFiles::copyUserFiles(std::string_view dir, std::string_view from, std::string_view to) {
   std::vector<std::string> failed;
   const std::string d(dir);

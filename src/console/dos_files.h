@@ -26,6 +26,9 @@ class DosFiles {
 
   // Every operation that can fail returns false and leaves the reason in lastError().
   virtual FileError lastError() const = 0;
+  // The reason of the last failure in words, for the log and for the user: the host's own words
+  // where it has them ("No space left on device"), else those of lastError().
+  virtual std::string lastErrorText() const;
 
   [[nodiscard]] virtual bool openForReading(std::string_view name) = 0;
   // Who may read and write a file the program writes: the group shares the menu files, but the

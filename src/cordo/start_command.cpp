@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ void ensureStandardDescriptors() {
 struct MenuRun {
   std::optional<std::string> directory;  // where the menu program ended, when it said so
   std::string failure;                   // otherwise what happened to it
+  int status = 0;                        // its exit status: not 0 when it ended on a failure
 };
 
 // The report is in the pipe by the time the menu program has ended; it is read without waiting
@@ -75,7 +77,7 @@ MenuRun runMenuProgram(const CordoSettings& settings, const StoreLink& store) {
   int status = waitChild(pid);
   auto directory = readReport(fds[0]);
   close(fds[0]);
-  if (directory) return {directory, ""};
+  if (directory) return {directory, "", WIFEXITED(status) ? WEXITSTATUS(status) : 1};
   return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended"};
 }
 
@@ -157,14 +159,16 @@ int runStartCommand(int argc, char** argv) {
       complain(run.failure);
       return 1;
     }
+    // A menu program that ended on a failure has said so; its batch still runs, and the session
+    // then ends with its status.
     HandOffBatch batch = takeHandOffBatch(session, *run.directory);
-    if (batch.kind == HandOff::Nothing) return 0;
+    if (batch.kind == HandOff::Nothing) return run.status;
     if (batch.kind == HandOff::Refused) {
       complain(batch.error);
       return 1;
     }
     BatchState state = startBatchState(settings.drives, batch.directory);
-    if (runBatch(state, batch.text, host) != BatchEnd::Restart) return 0;
+    if (runBatch(state, batch.text, host) != BatchEnd::Restart) return run.status;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <limits>
 
 #include "common/ascii.h"
@@ -18,10 +21,6 @@
 namespace corridor {
 
 namespace {
-
-// Menu files, the user list and the hand-off files are a few kilobytes; anything far larger in the
-// menu root is not ours to read into memory.
-constexpr std::size_t MaxFileBytes = 4 << 20;
 
 FileError errorOf(int err) {
   switch (err) {
@@ -31,6 +30,7 @@ FileError errorOf(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR:
       return FileError::AccessDenied;
     case EEXIST:
     case ENOTEMPTY:
@@ -92,13 +92,79 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-// Writes `data` to a temporary file beside `path` and renames it over `path`.
-FileError replaceFile(const std::string& path, std::string_view data, bool ownerOnly = false) {
+// This host's name as it may stand in a file name: a temporary names its writer by host and pid,
+// so that on a menu root shared by several hosts only this host's dead writers are swept.
+const std::string& hostTag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    std::string t;
+    if (::gethostname(name, sizeof name - 1) == 0)
+      for (const char* c = name; *c && t.size() < 64; ++c)
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '-')
+          t.push_back(*c);
+    return t.empty() ? std::string("host") : t;
+  }();
+  return tag;
+}
+
+// The temporary of `leaf` written by process `pid` of this host: ".LEAF.tmp-HOST-PID".
+std::string temporaryPrefix(std::string_view leaf) { return "." + std::string(leaf) + ".tmp-" + hostTag() + "-"; }
+
+// A writer's pid from the tail of a temporary's name; 0 when the tail is not one.
+pid_t writerPid(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  long pid = 0;
+  for (char c : digits) pid = pid * 10 + (c - '0');
+  return static_cast<pid_t>(pid);
+}
+
+// Whether `tail` is the six random characters of a temporary as earlier versions named them.
+bool isOldTemporaryTail(std::string_view tail) {
+  if (tail.size() != 6) return false;
+  for (char c : tail)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// A temporary of an earlier version is that old at least before it is taken for a dead writer's:
+// its name does not say who wrote it.
+constexpr time_t OldTemporaryAgeSeconds = 600;
+
+// Removes the temporaries of `leaf` in `dir` that writers killed before their rename left behind:
+// those of this host whose process is gone (or is this one, which writes one file at a time), and
+// long-untouched ones of the random names earlier versions used.
+void sweepTemporaries(const std::string& dir, std::string_view leaf) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const std::string prefix = temporaryPrefix(leaf);
+  const std::string oldPrefix = "." + std::string(leaf) + ".";
+  const time_t now = ::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    const std::string full = join(dir, e->d_name);
+    if (n.size() > prefix.size() && n.substr(0, prefix.size()) == prefix) {
+      pid_t pid = writerPid(n.substr(prefix.size()));
+      if (pid > 0 && (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))) ::unlink(full.c_str());
+    } else if (n.size() == oldPrefix.size() + 6 && n.substr(0, oldPrefix.size()) == oldPrefix &&
+               isOldTemporaryTail(n.substr(oldPrefix.size()))) {
+      struct stat st;
+      if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > OldTemporaryAgeSeconds)
+        ::unlink(full.c_str());
+    }
+  }
+  ::closedir(d);
+}
+
+// Writes `data` to a temporary file beside `path` and renames it over `path`. 0, or the errno of
+// the failure; the old file is then untouched and no temporary is left.
+int replaceFile(const std::string& path, std::string_view data, bool ownerOnly = false) {
   std::string dir, leaf;
   splitLast(path, dir, leaf);
-  std::string tmpl = (dir.empty() ? "" : dir + "/") + "." + leaf + ".XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return errorOf(errno);
+  sweepTemporaries(dir, leaf);
+  const std::string tmp = join(dir, temporaryPrefix(leaf) + std::to_string(::getpid()));
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
   struct stat old;
   mode_t mode;
   if (ownerOnly) {
@@ -111,13 +177,13 @@ FileError replaceFile(const std::string& path, std::string_view data, bool owner
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    if (ok) err = errno;
-    ::unlink(tmpl.c_str());
-    return errorOf(err);
+  int err = 0;
+  if (!writeAll(fd, data) || ::fsync(fd) != 0) err = errno ? errno : EIO;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return err;
   }
   // The rename is there after a power loss only once the folder is on the disk too.
   const int folder = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,32 +191,36 @@ FileError replaceFile(const std::string& path, std::string_view data, bool owner
     ::fsync(folder);
     ::close(folder);
   }
-  return FileError::None;
+  return 0;
 }
 
-bool readWhole(const std::string& path, std::string& out, FileError& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errorOf(errno);
-    return false;
-  }
-  struct stat st {};  // read below even when fstat failed
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > MaxFileBytes) {
+// The whole file, however large: a file that cannot be read to its end is not read at all, never
+// taken for a shorter one. 0 or the errno of the failure (EISDIR, EINVAL for what is no file).
+int readWhole(const std::string& path, std::string& out) {
+  // Not waiting at the open: a pipe in a file's place would hold the program there for ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    error = S_ISDIR(st.st_mode) ? FileError::AccessDenied : FileError::Other;
-    return false;
+    return err;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out.clear();
-  char buf[8192];
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  int err = 0;
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > MaxFileBytes) break;
   }
   ::close(fd);
-  return true;
+  if (err) out.clear();
+  return err;
 }
 
 // The lock lasts as long as the descriptor is open.
@@ -171,6 +241,16 @@ struct HostFiles::OpenFile {
 };
 
 HostFiles::HostFiles() = default;
+
+bool HostFiles::failWith(int err) {
+  error_ = errorOf(err);
+  errno_ = err;
+  return false;
+}
+
+std::string HostFiles::lastErrorText() const {
+  return errno_ != 0 ? std::string(std::strerror(errno_)) : DosFiles::lastErrorText();
+}
 // A file still being written lands under its name, as it would at a close.
 HostFiles::~HostFiles() { closeAll(); }
 
@@ -196,8 +276,7 @@ bool HostFiles::openForReading(std::string_view name) {
   closeAll();
   const std::string path = hostPath(name);
   std::string data;
-  FileError e;
-  if (!readWhole(path, data, e)) return fail(e);
+  if (int err = readWhole(path, data)) return failWith(err);
   file_ = std::make_unique<OpenFile>(OpenFile{FileBuffer::forReading(std::move(data)), path});
   error_ = FileError::None;
   return true;
@@ -210,7 +289,7 @@ bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {
   // Find out now whether the file can be made here, as opening it on DOS would.
   std::string dir, leaf;
   splitLast(f->path, dir, leaf);
-  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) return fail(errorOf(errno));
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) return failWith(errno);
   struct stat st;
   if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(FileError::AccessDenied);
   file_ = std::move(f);
@@ -222,8 +301,7 @@ bool HostFiles::closeAll() {
   if (!file_) return true;
   std::unique_ptr<OpenFile> f = std::move(file_);
   if (!f->buffer.writing()) return true;
-  FileError e = replaceFile(f->path, f->buffer.data(), f->ownerOnly);
-  if (e != FileError::None) return fail(e);
+  if (int err = replaceFile(f->path, f->buffer.data(), f->ownerOnly)) return failWith(err);
   return true;
 }
 
@@ -353,7 +431,7 @@ bool HostFiles::deleteFiles(std::string_view pattern) {
     std::string path = hostPath(pattern);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(FileError::NotFound);
-    if (::unlink(path.c_str()) != 0) return fail(errorOf(errno));
+    if (::unlink(path.c_str()) != 0) return failWith(errno);
     return true;
   }
   std::string leaf;
@@ -363,7 +441,7 @@ bool HostFiles::deleteFiles(std::string_view pattern) {
   bool all = true;
   for (const auto& n : names)
     if (::unlink((dir + "/" + n).c_str()) != 0) all = false;
-  return all ? true : fail(errorOf(errno));
+  return all ? true : failWith(errno);
 }
 
 bool HostFiles::renameFile(std::string_view from, std::string_view to) {
@@ -371,23 +449,22 @@ bool HostFiles::renameFile(std::string_view from, std::string_view to) {
   if (!exists(src)) return fail(FileError::NotFound);
   if (exists(dst)) return fail(FileError::Exists);
   // Never over a file that appeared since the look: another workstation may have made it.
-  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) return fail(errorOf(errno));
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) return failWith(errno);
   return true;
 }
 
 bool HostFiles::copyFile(std::string_view from, std::string_view to) {
   std::string data;
-  FileError e;
-  if (!readWhole(hostPath(from), data, e)) return fail(e);
-  e = replaceFile(hostPath(to), data);
-  return e == FileError::None ? true : fail(e);
+  if (int err = readWhole(hostPath(from), data)) return failWith(err);
+  if (int err = replaceFile(hostPath(to), data)) return failWith(err);
+  return true;
 }
 
 bool HostFiles::fileExists(std::string_view name) { return exists(hostPath(name)); }
 
 bool HostFiles::makeDirectory(std::string_view path) {
   const std::string dir = hostPath(path);
-  if (::mkdir(dir.c_str(), 0777) != 0) return fail(errorOf(errno));
+  if (::mkdir(dir.c_str(), 0777) != 0) return failWith(errno);
   // Sticky, as /tmp is: the group's members share the folder but cannot remove or replace each
   // other's files in it.
   struct stat st;
@@ -396,7 +473,7 @@ bool HostFiles::makeDirectory(std::string_view path) {
 }
 
 bool HostFiles::changeDirectory(std::string_view path) {
-  if (::chdir(hostPath(path).c_str()) != 0) return fail(errorOf(errno));
+  if (::chdir(hostPath(path).c_str()) != 0) return failWith(errno);
   return true;
 }
 

@@ -43,6 +43,7 @@ class HostFiles : public DosFiles {
   ~HostFiles() override;
 
   FileError lastError() const override { return error_; }
+  std::string lastErrorText() const override;
 
   using DosFiles::openForWriting;
   bool openForReading(std::string_view name) override;
@@ -77,10 +78,13 @@ class HostFiles : public DosFiles {
   std::string patternDirectory(std::string_view pattern, std::string& leaf) const;
   std::unique_ptr<OpenFile> file_;
   FileError error_ = FileError::None;
+  int errno_ = 0;  // the host's reason of the last failure, 0 where there was none
   bool fail(FileError e) {
     error_ = e;
+    errno_ = 0;
     return false;
   }
+  bool failWith(int err);
   bool result(FileError e) { return e == FileError::None || fail(e); }
 };
 

@@ -10,6 +10,8 @@ namespace {
 
 const std::string BatchName = "choice.bat";
 const std::string RightsMessage = " does not have sufficient rights on ";
+// Who a failure is logged for before the who-am-I command has said who is logged in.
+constexpr std::string_view UnknownUser = "user not yet known";
 
 struct BatchLine {
   std::string text;
@@ -77,16 +79,22 @@ void writeHandOffBatch(Console& con, const MenuSession& s, HandOff variant, int 
   // The batch lands whole when the file is closed, or not at all.
   ok = f.closeAll() && ok;
   if (ok) return;
+  const std::string reason = f.lastErrorText();
   // No batch of an earlier ending may run in its place.
   if (!f.deleteFiles(BatchName)) { /* there was none, or it cannot be touched either */ }
-  endWithRightsMessage(con, s);
+  endWithRightsMessage(con, s, BatchName + " cannot be written in " + f.currentDirectory(), reason);
 }
 
-void endWithRightsMessage(Console& con, const MenuSession& s) {
+void endWithRightsMessage(Console& con, const MenuSession& s, std::string_view failure, std::string_view reason) {
   con.files().closeAll();
+  const std::string who = s.owner.empty() ? std::string(UnknownUser) : s.owner;
+  con.log().record(LogLevel::Failure, who + ": " + std::string(failure) + ": " + std::string(reason));
   con.clearScreen();
-  con.writeText(s.owner + RightsMessage + s.server);
-  con.endProgram();
+  if (s.owner.empty())
+    con.writeText((std::string(failure) + ": " + std::string(reason)).substr(0, 79));
+  else
+    con.writeText(s.owner + RightsMessage + s.server);
+  con.endProgram(FailedStatus);
 }
 
 }  // namespace corridor

@@ -26,7 +26,11 @@ enum class HandOff { RunItem, MemoryReport, LeaveShell, Logout, NotLoggedIn, Reg
 // Writes "choice.bat" for the variant (RunItem takes the slot). When the file cannot be written the
 // rights message is shown and the program ends.
 void writeHandOffBatch(Console& con, const MenuSession& s, HandOff variant, int slot = 0);
-// The rights message on a cleared screen, then the end of the program.
-[[noreturn]] void endWithRightsMessage(Console& con, const MenuSession& s);
+// The rights message on a cleared screen, then the end of the program with FailedStatus. `failure`
+// says what could not be done ("choice.bat cannot be written in /srv/menus/7"), `reason` why; both
+// go to the log, and stand on the screen in place of the rights message while the user and the
+// server are not known yet.
+[[noreturn]] void endWithRightsMessage(Console& con, const MenuSession& s, std::string_view failure,
+                                       std::string_view reason);
 
 }  // namespace corridor

@@ -30,11 +30,12 @@ int leadingNumber(std::string_view text) {
   return any ? static_cast<int>(v) : 0;
 }
 
-[[noreturn]] void notLoggedIn(Console& con, MenuSession& s) {
+[[noreturn]] void notLoggedIn(Console& con, MenuSession& s, std::string_view why) {
+  con.log().record(LogLevel::Failure, "not logged in: " + std::string(why));
   con.clearScreen();
   con.files().closeAll();
   writeHandOffBatch(con, s, HandOff::NotLoggedIn);
-  con.endProgram();
+  con.endProgram(FailedStatus);
 }
 
 void setInitialValues(MenuSession& s) {
@@ -65,10 +66,13 @@ std::optional<NetworkIdentity> parseWhoAmI(std::string_view field1, std::string_
 void identifyUser(Console& con, MenuSession& s) {
   DosFiles& f = con.files();
   std::string field1, field2;
-  bool captured;
+  bool ran, captured;
+  std::string why;
   {
     DosFiles::Lock lock = f.lockExclusive(CaptureLock);
-    captured = con.runCommand(WhoAmICommand) && f.openForReading(CaptureFile);
+    ran = con.runCommand(WhoAmICommand);
+    captured = ran && f.openForReading(CaptureFile);
+    if (ran && !captured) why = CaptureFile + " cannot be read in " + f.currentDirectory() + ": " + f.lastErrorText();
     if (captured) {
       if (!f.readField(field1)) field1.clear();
       if (!f.readField(field2)) field2.clear();
@@ -76,16 +80,22 @@ void identifyUser(Console& con, MenuSession& s) {
     }
     if (!f.deleteFiles(CaptureFile)) { /* nothing was captured */ }
   }
-  if (!captured) notLoggedIn(con, s);
+  if (!ran) notLoggedIn(con, s, "the who-am-I command cannot be started");
+  if (!captured) notLoggedIn(con, s, why);
   std::optional<NetworkIdentity> id = parseWhoAmI(field1, field2);
-  if (!id) notLoggedIn(con, s);
+  if (!id) notLoggedIn(con, s, "the who-am-I command named no user");
   s.owner = id->owner;
   s.server = id->server;
   s.connection = id->connection;
 
   const std::string work = ".\\" + std::to_string(s.connection);
-  if (!f.makeDirectory(work)) { /* there from an earlier run */ }
-  if (!f.changeDirectory(work)) endWithRightsMessage(con, s);
+  // There from an earlier run, or the reason the folder cannot be entered.
+  std::string made = f.makeDirectory(work) || f.lastError() == FileError::Exists ? "" : f.lastErrorText();
+  if (!f.changeDirectory(work))
+    endWithRightsMessage(con, s,
+                         "the connection folder " + f.currentDirectory() + "/" + std::to_string(s.connection) +
+                             " cannot be entered",
+                         made.empty() ? f.lastErrorText() : made);
   // From here on no batch of an earlier run can be run again.
   if (!f.deleteFiles("choice.bat")) { /* none left */ }
 }
