@@ -39,14 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.policy = (who & 2) ? network::StorePolicyKind::Open : network::StorePolicyKind::Guarded;
   std::string buffer(reinterpret_cast<const char*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
   Message request;
-  while (takeFrame(buffer, request) == FrameStatus::Complete) {
+  MessageAssembly assembly;
+  while (takeMessage(buffer, assembly, request) == FrameStatus::Complete) {
     Message reply = network::handleRequest(s, request);
     if (reply.code == static_cast<std::uint8_t>(Reply::Error) && !errorKindOf(reply)) __builtin_trap();
-    auto frame = encodeFrame(reply);
+    auto frame = encodeMessage(reply);
     if (!frame) __builtin_trap();
     std::string back = *frame;
     Message again;
-    if (takeFrame(back, again) != FrameStatus::Complete || !(again == reply)) __builtin_trap();
+    MessageAssembly replyAssembly;
+    if (takeMessage(back, replyAssembly, again) != FrameStatus::Complete || !(again == reply)) __builtin_trap();
     if (s.ended) break;
   }
   network::releaseUserListLock(s);

@@ -282,6 +282,40 @@ TEST_F(StoreFilesTest, TheUserListChangesUnderTheStoresHold) {
   EXPECT_FALSE(f.lockExclusive("..\\" + me + ".MNU").held());
 }
 
+TEST_F(StoreFilesTest, AMillionNamesAreReadAndChangedOverTheStoreInManyFrames) {
+  std::string list;
+  list.reserve(11'000'000);
+  for (int i = 0; i < 1'000'000; ++i) list += "U" + std::to_string(i) + "\r\n";
+  ASSERT_GT(list.size(), std::size_t{store::kMaxFrameBytes} * 8);
+  put(root.file("userlist.mnu"), list);
+  StoreFiles& f = connect();
+  auto count = [&f] {
+    std::size_t n = 0;
+    std::string line;
+    while (f.readLine(line)) ++n;
+    f.closeAll();
+    return n;
+  };
+  ASSERT_TRUE(f.openForReading("..\\userlist.mnu"));
+  EXPECT_EQ(count(), 1'000'000u);
+
+  // Read under the hold and written back with the login added, as registration does.
+  {
+    DosFiles::Lock hold = f.lockExclusive("..\\.userlist.lock");
+    ASSERT_TRUE(f.openForReading("..\\userlist.mnu"));
+    std::string whole, line;
+    while (f.readLine(line)) whole += line + "\r\n";
+    f.closeAll();
+    ASSERT_EQ(whole, list);
+    ASSERT_TRUE(f.openForWriting("..\\userlist.mnu"));
+    ASSERT_TRUE(f.writeFileText(whole) && f.writeFileLine(me));
+    ASSERT_TRUE(f.closeAll()) << "the list was not written: " << f.lastErrorText();
+  }
+  EXPECT_EQ(inStore("userlist.mnu"), list + me + "\r\n");
+  // And the stream is still in step: the next request gets its own answer.
+  EXPECT_TRUE(f.fileExists("..\\userlist.mnu"));
+}
+
 TEST_F(StoreFilesTest, CopiesAUsersMenusToOneselfInOneStepAndToAnotherFileByFile) {
   const struct {
     std::string policy, from, to;

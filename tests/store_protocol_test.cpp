@@ -131,4 +131,52 @@ TEST(StoreNames, PatternsFollowTheDosRules) {
     EXPECT_EQ(matchesStorePattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
 }
 
+TEST(StoreLongMessages, GoInManyFramesAndComeBackWhole) {
+  const std::string big(kMaxFrameBytes * 3 + 17, 'b');
+  const Message sent[] = {okReply({big}), request(Op::ListWrite, {big}), request(Op::Write, {"A.MNU", big}),
+                          okReply({"small"})};
+  std::string stream;
+  for (const Message& m : sent) {
+    auto frames = encodeMessage(m);
+    ASSERT_TRUE(frames);
+    stream += *frames;
+  }
+  // Fed a byte range at a time, as a socket hands them over.
+  MessageAssembly assembly;
+  std::string buffer;
+  std::vector<Message> got;
+  for (std::size_t at = 0; at < stream.size(); at += 300'007) {
+    buffer += stream.substr(at, 300'007);
+    Message m;
+    FrameStatus st;
+    while ((st = takeMessage(buffer, assembly, m)) == FrameStatus::Complete) got.push_back(m);
+    ASSERT_EQ(st, FrameStatus::NeedMore);
+  }
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(got[i] == sent[i]) << i;
+}
+
+TEST(StoreLongMessages, FramesOutOfTurnAreMalformed) {
+  const std::string more = *encodeFrame(Message{kMoreCode, {"x"}});
+  const std::string first = *encodeFrame(Message{static_cast<std::uint8_t>(2 | kLongBit), {"ab", "3"}});
+  const struct {
+    std::string what;
+    std::string bytes;
+  } cases[] = {
+      {"a part where none is due", more},
+      {"a part past the length", first + *encodeFrame(Message{kMoreCode, {"xy"}})},
+      {"another message before the parts", first + *encodeFrame(okReply())},
+      {"a length that is no number", *encodeFrame(Message{static_cast<std::uint8_t>(2 | kLongBit), {"ab", "3x"}})},
+      {"a length shorter than the first part", *encodeFrame(Message{static_cast<std::uint8_t>(2 | kLongBit), {"ab", "1"}})},
+      {"a length over the message limit",
+       *encodeFrame(Message{static_cast<std::uint8_t>(2 | kLongBit), {"ab", std::to_string(kMaxMessageBytes + 1)}})},
+  };
+  for (const auto& c : cases) {
+    MessageAssembly assembly;
+    std::string buffer = c.bytes;
+    Message m;
+    EXPECT_EQ(takeMessage(buffer, assembly, m), FrameStatus::Malformed) << c.what;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,13 @@
 // or more fields, each a 4-byte little-endian length L and L bytes. A length out of range, or fields
 // that do not fill the N bytes exactly, is a protocol error: the helper closes the connection.
 //
+// Long messages: a message whose last field does not fit in one frame (a user list of a million
+// names, a large menu file, either way) goes as a first frame of code 0x80 | CODE with its fields
+// up to the last, then the first part of the last field, then that field's whole length in decimal;
+// then frames of code More (0xFF), one part each, until the last field has its whole length. The
+// whole message stays under kMaxMessageBytes; a More frame where none is due, a first frame whose
+// length field is no number, or a part past the length is a protocol error.
+//
 // Requests (code [fields]) and their Ok replies; every request may instead be answered Error:
 //   Hello      1  []               -> Ok [owner, connection]   owner: the caller's menu name;
 //                                     connection: the decimal connection number the helper holds
@@ -55,6 +62,12 @@ namespace corridor::store {
 
 inline constexpr std::uint32_t kMaxFrameBytes = 1u << 20;
 inline constexpr std::size_t kLengthBytes = 4;
+// The most one message carries over all its frames: far above any list of names a disk holds in
+// practice, low enough that no caller can make the helper hold more.
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{256} << 20;
+// A frame that starts a long message has this bit in its code; the parts follow as More frames.
+inline constexpr std::uint8_t kLongBit = 0x80;
+inline constexpr std::uint8_t kMoreCode = 0xFF;
 
 enum class Op : std::uint8_t {
   Hello = 1,
@@ -178,6 +191,79 @@ inline FrameStatus takeFrame(std::string& buffer, Message& out) {
   out = std::move(*m);
   buffer.erase(0, kLengthBytes + n);
   return FrameStatus::Complete;
+}
+
+// --- Long messages ------------------------------------------------------------------------------
+
+// The largest part of a long message's last field that goes in one frame, beside the code, the
+// other fields and the length.
+inline constexpr std::size_t kPartBytes = kMaxFrameBytes / 2;
+
+// The frames of a message, one after the other; nullopt when even that cannot carry it (a field
+// before the last too large for a frame, or the whole over kMaxMessageBytes).
+inline std::optional<std::string> encodeMessage(const Message& m) {
+  if (auto one = encodeFrame(m)) return one;
+  if (m.fields.empty() || (m.code & kLongBit) || m.code == kMoreCode) return std::nullopt;
+  std::size_t total = 0;
+  for (const std::string& f : m.fields) total += f.size();
+  if (total > kMaxMessageBytes) return std::nullopt;
+  const std::string& last = m.fields.back();
+  Message first{static_cast<std::uint8_t>(m.code | kLongBit), {m.fields.begin(), m.fields.end() - 1}};
+  first.fields.push_back(last.substr(0, kPartBytes));
+  first.fields.push_back(std::to_string(last.size()));
+  auto out = encodeFrame(first);
+  if (!out) return std::nullopt;
+  for (std::size_t at = first.fields[first.fields.size() - 2].size(); at < last.size(); at += kPartBytes)
+    *out += *encodeFrame(Message{kMoreCode, {last.substr(at, kPartBytes)}});
+  return out;
+}
+
+// A long message while its parts come in.
+struct MessageAssembly {
+  std::optional<Message> pending;
+  std::size_t lastFieldBytes = 0;  // the whole length its last field will have
+};
+
+// Takes the next whole message off the front of `buffer`, gathering a long one's frames in
+// `assembly`. NeedMore leaves what has come so far; Malformed means the stream cannot be trusted.
+inline FrameStatus takeMessage(std::string& buffer, MessageAssembly& assembly, Message& out) {
+  for (;;) {
+    Message frame;
+    FrameStatus status = takeFrame(buffer, frame);
+    if (status != FrameStatus::Complete) return status;
+    if (assembly.pending) {
+      if (frame.code != kMoreCode || frame.fields.size() != 1) return FrameStatus::Malformed;
+      std::string& last = assembly.pending->fields.back();
+      if (frame.fields[0].empty() || frame.fields[0].size() > assembly.lastFieldBytes - last.size())
+        return FrameStatus::Malformed;
+      last += frame.fields[0];
+    } else if (frame.code == kMoreCode) {
+      return FrameStatus::Malformed;
+    } else if (!(frame.code & kLongBit)) {
+      out = std::move(frame);
+      return FrameStatus::Complete;
+    } else {
+      if (frame.fields.size() < 2) return FrameStatus::Malformed;
+      const std::string& length = frame.fields.back();
+      if (length.empty() || length.size() > 10 || length.find_first_not_of("0123456789") != std::string::npos)
+        return FrameStatus::Malformed;
+      const std::size_t whole = std::stoull(length);
+      std::size_t before = 0;
+      for (std::size_t i = 0; i + 1 < frame.fields.size(); ++i) before += frame.fields[i].size();
+      const std::size_t firstPart = frame.fields[frame.fields.size() - 2].size();
+      if (whole < firstPart || whole + before > kMaxMessageBytes) return FrameStatus::Malformed;
+      frame.fields.pop_back();
+      frame.code = static_cast<std::uint8_t>(frame.code & ~kLongBit);
+      assembly.lastFieldBytes = whole;
+      frame.fields.back().reserve(whole);
+      assembly.pending = std::move(frame);
+    }
+    if (assembly.pending->fields.back().size() == assembly.lastFieldBytes) {
+      out = std::move(*assembly.pending);
+      assembly.pending.reset();
+      return FrameStatus::Complete;
+    }
+  }
 }
 
 // --- Names and patterns ---------------------------------------------------------------------------

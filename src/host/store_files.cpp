@@ -82,12 +82,12 @@ class StoreChannel {
   // The reply; nullopt when there is none to be had.
   std::optional<Message> call(const Message& request) {
     if (broken_) return std::nullopt;
-    auto frame = store::encodeFrame(request);
+    auto frame = store::encodeMessage(request);
     if (!frame) return std::nullopt;  // too large to send; the stream is still sound
     if (!sendAll(*frame)) return breakOff();
     Message reply;
     for (;;) {
-      store::FrameStatus status = store::takeFrame(in_, reply);
+      store::FrameStatus status = store::takeMessage(in_, assembly_, reply);
       if (status == store::FrameStatus::Complete) return reply;
       if (status == store::FrameStatus::Malformed || !await(POLLIN)) return breakOff();
       char buf[65536];
@@ -135,6 +135,7 @@ class StoreChannel {
   int fd_;
   bool broken_ = false;
   std::string in_;
+  store::MessageAssembly assembly_;
 };
 
 namespace {

@@ -32,8 +32,8 @@ namespace store = corridor::store;
 
 namespace {
 
-// The largest file content that still fits in a reply frame beside its code and length.
-constexpr std::size_t kMaxContentBytes = store::kMaxFrameBytes - 1 - store::kLengthBytes;
+// The largest file content a reply carries, over as many frames as it takes.
+constexpr std::size_t kMaxContentBytes = store::kMaxMessageBytes - 64;
 // How long a request waits for another connection's hold on the user list, and how long a
 // connection may sit idle holding it: a stalled client must not stop every registration.
 constexpr int kListLockWaitMs = 10'000;
@@ -572,13 +572,14 @@ Message handleRequest(StoreSession& s, const Message& request) {
 
 void serveConnection(StoreSession& s, int socketFd) {
   std::string buffer;
+  store::MessageAssembly assembly;
   char chunk[65536];
   while (!s.ended) {
     Message request;
-    store::FrameStatus status = store::takeFrame(buffer, request);
+    store::FrameStatus status = store::takeMessage(buffer, assembly, request);
     if (status == store::FrameStatus::Malformed) break;
     if (status == store::FrameStatus::Complete) {
-      auto frame = store::encodeFrame(handleRequest(s, request));
+      auto frame = store::encodeMessage(handleRequest(s, request));
       if (!frame) frame = store::encodeFrame(errorReply(ErrorKind::Other));
       if (!sendAll(socketFd, *frame)) break;
       continue;
