@@ -37,6 +37,9 @@ std::string networkDirectory() {
   return ec ? std::string() : (exe.parent_path() / "network").string();
 }
 
+// Set by cordo once the login's first run has shown the settings' warnings.
+constexpr const char* WarnedVariable = "CORDO_WARNED";
+
 // A descriptor cordo handed down, named in the environment variable `name`; -1 when there is none.
 int inheritedDescriptor(const char* name) {
   const char* fdText = std::getenv(name);
@@ -76,7 +79,10 @@ int main() {
   using namespace corridor;
   const int report = reportDescriptor();
   SystemLog log("corridor");
-  HostSettings settings = readHostSettings([](const char* n) { return std::getenv(n); }, std::cerr);
+  // Written before the screen starts they would vanish under it, at every run of the login: they
+  // are logged and shown once the screen has ended, on the login's first run only.
+  std::ostringstream settingsWarnings;
+  HostSettings settings = readHostSettings([](const char* n) { return std::getenv(n); }, settingsWarnings);
   int status = 0;
   std::string failure;
   std::string finalDirectory;
@@ -113,6 +119,14 @@ int main() {
     finalDirectory = files.currentDirectory();
   }
   std::cerr << soundErrors.str();
+  if (const char* warned = std::getenv(WarnedVariable); !warned || std::string(warned) != "1") {
+    std::istringstream lines(settingsWarnings.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      log.record(LogLevel::Warning, line);
+      std::cerr << line << "\n";
+    }
+  }
   if (!failure.empty()) {
     log.record(LogLevel::Failure, failure);
     std::cerr << "corridor: " << failure << "\n";

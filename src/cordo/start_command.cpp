@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,7 +28,41 @@ namespace {
 constexpr const char* kReportVariable = "CORDO_REPORT_FD";
 constexpr const char* kStoreVariable = "CORDO_STORE_FD";
 
-void complain(const std::string& line) { std::cerr << "cordo: " << line << std::endl; }
+// One line to the system log: control characters (from names outside cordo's hands) as blanks.
+void logLine(int priority, const std::string& line) {
+  std::string safe = line.substr(0, 900);
+  for (char& c : safe)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  ::syslog(LOG_AUTHPRIV | priority, "%s", safe.c_str());
+}
+
+// Every failure is said on the terminal and logged.
+void complain(const std::string& line) {
+  std::cerr << "cordo: " << line << std::endl;
+  logLine(LOG_ERR, line);
+}
+void warn(const std::string& line) {
+  std::cerr << "cordo: " << line << std::endl;
+  logLine(LOG_WARNING, line);
+}
+
+// The login and its end in the log, with the connection the session held. The end is logged
+// however the session ends.
+struct SessionRecord {
+  SessionRecord(std::string owner, int connection) : owner(std::move(owner)), connection(connection) {
+    logLine(LOG_NOTICE, "login of " + this->owner + ", connection " + std::to_string(connection));
+  }
+  ~SessionRecord() {
+    logLine(LOG_NOTICE, "logout of " + owner + ", connection " + std::to_string(connection) +
+                            (status == 0 ? std::string() : ", ended with status " + std::to_string(status)));
+  }
+  SessionRecord(const SessionRecord&) = delete;
+  SessionRecord& operator=(const SessionRecord&) = delete;
+  int end(int s) { return status = s; }
+  std::string owner;
+  int connection;
+  int status = 0;
+};
 
 // The report pipe and the children rely on 0, 1 and 2 being taken.
 void ensureStandardDescriptors() {
@@ -90,6 +125,7 @@ void setUpEnvironment(const CordoSettings& settings, int connection) {
   setenv("PATH", (settings.networkDir + ":" + rest).c_str(), 1);
   unsetenv(kReportVariable);
   unsetenv(kStoreVariable);
+  unsetenv("CORDO_WARNED");
 }
 
 }  // namespace
@@ -106,12 +142,13 @@ int runStartCommand(int argc, char** argv) {
   }
 
   ensureStandardDescriptors();
+  ::openlog("cordo", LOG_PID, LOG_AUTHPRIV);
   const EnvironmentLookup environment = [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
   };
   SettingsRead read = readSettings(environment, executableDirectory());
-  for (const auto& warning : read.warnings) complain(warning);
+  for (const auto& warning : read.warnings) warn(warning);
   if (!read.settings) {
     complain(read.fatal);
     return 1;
@@ -119,7 +156,7 @@ int runStartCommand(int argc, char** argv) {
   const CordoSettings& settings = *read.settings;
 
   SessionFolderOpened opened = openSessionFolder(environment);
-  for (const auto& warning : opened.warnings) complain(warning);
+  for (const auto& warning : opened.warnings) warn(warning);
   if (!opened.folder) {
     complain(opened.error);
     return 1;
@@ -134,6 +171,7 @@ int runStartCommand(int argc, char** argv) {
   }
   const StoreLink& store = *started.link;
   setUpEnvironment(settings, store.connection);
+  SessionRecord record(store.owner, store.connection);
 
   // As a shell does: Ctrl-C and Ctrl-\ are for the programs we run, never the end of the session.
   signal(SIGINT, SIG_IGN);
@@ -146,29 +184,31 @@ int runStartCommand(int argc, char** argv) {
   for (;;) {
     if (auto ending = storeHelperEnding(store)) {
       complain("the menu store's helper " + *ending + "; the session cannot go on");
-      return 1;
+      return record.end(1);
     }
     if (fchdir(session.fd) != 0) {
       complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
-      return 1;
+      return record.end(1);
     }
     MenuRun run = runMenuProgram(settings, store);
     // A menu program that was killed leaves the terminal as it had set it.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+    // The settings' warnings of the menu program stand after its first run only.
+    setenv("CORDO_WARNED", "1", 1);
     if (!run.directory) {
       complain(run.failure);
-      return 1;
+      return record.end(1);
     }
     // A menu program that ended on a failure has said so; its batch still runs, and the session
     // then ends with its status.
     HandOffBatch batch = takeHandOffBatch(session, *run.directory);
-    if (batch.kind == HandOff::Nothing) return run.status;
+    if (batch.kind == HandOff::Nothing) return record.end(run.status);
     if (batch.kind == HandOff::Refused) {
       complain(batch.error);
-      return 1;
+      return record.end(1);
     }
     BatchState state = startBatchState(settings.drives, batch.directory);
-    if (runBatch(state, batch.text, host) != BatchEnd::Restart) return run.status;
+    if (runBatch(state, batch.text, host) != BatchEnd::Restart) return record.end(run.status);
   }
 }
 

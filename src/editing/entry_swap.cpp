@@ -163,6 +163,8 @@ bool swapEntries(Console& con, MenuSession& s, char p1, char p2) {
   DosFiles& f = con.files();
   RenameRollback renames(f);
   if (!moveTrees(f, s, p1, p2, renames.done)) {
+    con.log().record(LogLevel::Failure, s.owner + ": the entries " + std::string(1, p1) + " and " + std::string(1, p2) +
+                                            " cannot be swapped: " + f.lastErrorText());
     // Back before the notice, which may wait a minute for its key.
     renames.rollBack();
     showPromptNotice(con, s, CannotMove);

@@ -36,7 +36,7 @@ void SystemLog::record(LogLevel level, std::string_view line) {
   for (const auto& p : kPriorities)
     if (p.level == level) priority = p.priority;
   ::syslog(LOG_AUTHPRIV | priority, "%s", safe.c_str());
-  if (level != LogLevel::Notice) shown_.push_back(safe);
+  if (level == LogLevel::Failure) shown_.push_back(safe);
 }
 
 }  // namespace corridor

@@ -1,5 +1,5 @@
 // The program's log lines to syslog (the authentication facility, so journald keeps them with the
-// logins), and the warnings and failures among them kept to be shown once the screen has ended.
+// logins), and the failures among them kept to be shown once the screen has ended.
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@ class SystemLog final : public EventLog {
 
   void record(LogLevel level, std::string_view line) override;
 
-  // The warnings and failures recorded so far, in order, for the user to read.
+  // The failures recorded so far, in order, for the user to read once the screen has ended.
   const std::vector<std::string>& shown() const { return shown_; }
 
  private:

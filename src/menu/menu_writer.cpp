@@ -19,7 +19,11 @@ bool writeMenuFile(Console& con, MenuSession& s) {
   const bool ok = storeMenuFile(con.files(), s);
   con.writeAt(24, 2, s.title + std::string(24, ' '));
   // No rights in the menu root: the old file stands, the menu in memory stays as edited.
-  if (!ok) showPromptNotice(con, s, CannotWrite);
+  if (!ok) {
+    con.log().record(LogLevel::Failure, s.owner + ": the menu file " + s.owner + "." + s.path + " cannot be written: " +
+                                            con.files().lastErrorText());
+    showPromptNotice(con, s, CannotWrite);
+  }
   return ok;
 }
 

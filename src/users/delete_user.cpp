@@ -55,11 +55,14 @@ void runDeleteUser(Console& con, MenuSession& s) {
     names.erase(std::remove(names.begin(), names.end(), owner), names.end());
   });
   if (!removed) {
+    con.log().record(LogLevel::Failure, s.owner + ": the user cannot be deleted, the user list cannot be written: " +
+                                            con.files().lastErrorText());
     // The user stays, with every file: a name on the list without its menus would be worse.
     drawMainScreen(con, s);
     showPromptNotice(con, s, CannotWriteUserList);
     goToMainLoopTop();
   }
+  con.log().record(LogLevel::Notice, "deleted user " + s.owner + " on " + s.server);
   deleteUserFiles(con, s.owner);
   if (!con.files().changeDirectory("..")) { /* the program ends where it is */ }
   con.endProgram();

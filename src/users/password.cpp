@@ -37,6 +37,9 @@ bool passwordGate(Console& con, MenuSession& s) {
   return accepted;
 }
 
-void showInvalidPassword(Console& con, MenuSession& s) { showPromptNotice(con, s, InvalidPasswordMessage); }
+void showInvalidPassword(Console& con, MenuSession& s) {
+  con.log().record(LogLevel::Notice, s.owner + " on " + s.server + ": a password was refused at " + s.title);
+  showPromptNotice(con, s, InvalidPasswordMessage);
+}
 
 }  // namespace corridor

@@ -86,6 +86,7 @@ bool readListFile(Console& con, std::vector<std::string>& names) {
 }
 
 [[noreturn]] void declineRegistration(Console& con, MenuSession& s) {
+  con.log().record(LogLevel::Notice, s.owner + " on " + s.server + " declined the registration");
   con.clearScreen();
   con.files().closeAll();
   writeHandOffBatch(con, s, HandOff::RegistrationDeclined);
@@ -113,7 +114,14 @@ void registerNewUser(Console& con, MenuSession& s, std::vector<std::string> name
     if (std::find(list.begin(), list.end(), owner) == list.end()) list.push_back(owner);
   });
   // Start-up goes on for this run; the next one offers the registration again.
-  if (!added) showPromptNotice(con, s, CannotWriteUserList);
+  if (!added) {
+    con.log().record(LogLevel::Failure, s.owner + " on " + s.server + ": registration failed, the user list cannot be written: " +
+                                            con.files().lastErrorText());
+    showPromptNotice(con, s, CannotWriteUserList);
+  } else {
+    con.log().record(LogLevel::Notice, "registered " + s.owner + " on " + s.server + ", connection " +
+                                           std::to_string(s.connection));
+  }
 }
 
 }  // namespace
