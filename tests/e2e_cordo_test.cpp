@@ -89,6 +89,24 @@ TEST_F(EndToEnd, LogoutRunsTheNetworkCommandAndEnds) {
   EXPECT_TRUE(exists("logged-out"));
 }
 
+// Nobody logged in is a failure: the batch says so, cordo ends with the menu program's failed
+// status, and a bad setting's warning is on the terminal once the screen has ended.
+TEST_F(EndToEnd, AFailedStartEndsTheSessionAsAFailureAndLeavesTheWarningsReadable) {
+  script("net/whoami", "echo 'You are not attached to a server.'");
+  testing::CordoRun run;
+  run.env.push_back({"CORDO_PACE", "fast"});
+  auto pty = startCordo(run);
+  EXPECT_EQ(pty->waitForExit(10), FailedStatus) << pty->output();
+  EXPECT_NE(pty->output().find("can only run while a user is logged in"), std::string::npos) << pty->output();
+  // Written once the full screen is gone (it ends by leaving the alternate screen), and once.
+  const std::string& out = pty->output();
+  const auto screenEnd = out.rfind("\x1b[?1049l");
+  ASSERT_NE(screenEnd, std::string::npos) << out;
+  const auto warning = out.find("CORDO_PACE=fast is not valid");
+  EXPECT_GT(warning, screenEnd) << out;
+  EXPECT_EQ(out.find("CORDO_PACE=fast is not valid", warning + 1), std::string::npos) << out;
+}
+
 TEST_F(EndToEnd, AHangUpRestoresTheTerminalAndEndsBothPrograms) {
   auto pty = startCordo();
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();

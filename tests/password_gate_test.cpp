@@ -77,6 +77,18 @@ TEST_F(PasswordGateTest, ARefusedGateRunsNothing) {
   EXPECT_EQ(t.readFile("7/choice.bat"), "@echo off\r\ncd ..\r\nls\r\ncls\r\ncordo\r\n");
 }
 
+TEST_F(PasswordGateTest, ARefusedPasswordIsLoggedWithoutWhatWasTyped) {
+  writeMenu("MNU", {{"List", "", "ls"}}, true);
+  t.term.type("sesame").key(keys::Enter).key("a").type("wrongword").key(keys::Enter);
+  ASSERT_EQ(start(), Outcome::ScriptEnded);
+  EXPECT_TRUE(t.logged("ALICE on ACCT1: a password was refused at Main Menu"));
+  for (const auto& e : t.log.entries) {
+    EXPECT_EQ(e.line.find("WRONGWORD"), std::string::npos) << e.line;
+    EXPECT_EQ(toUpperAscii(e.line).find("SESAME"), std::string::npos) << e.line;
+    EXPECT_EQ(e.line.find("$argon2"), std::string::npos) << e.line;
+  }
+}
+
 TEST_F(PasswordGateTest, AProtectedSubMenuRefusedGoesBackToTheParentOnItsItem) {
   writeMenu("D", {{"Inside", "", "pwd"}}, true, "Tools");
   t.term.key("d").type("no").key(keys::Enter);

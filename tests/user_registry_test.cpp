@@ -45,6 +45,7 @@ TEST_F(RegistryCheckTest, TheRegistrationScreenListsTheUsersAndCopiesTheChosenMe
   EXPECT_EQ(t.readFile("DAVE.MNU"), t.readFile("BOB.MNU"));
   EXPECT_EQ(t.readFile("DAVE.A"), t.readFile("BOB.A"));
   EXPECT_EQ(t.row(1, 1, 19), "Creating user . . .");
+  EXPECT_TRUE(t.logged("registered DAVE on ACCT1"));
 }
 
 TEST_F(RegistryCheckTest, LaysOutTheListInGroupsOfTwenty) {
