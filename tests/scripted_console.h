@@ -129,6 +129,18 @@ class RecordingSink : public SoundSink {
   std::atomic<int> beeps{0};
 };
 
+// Host files that will not read one file, as a menu root without rights or a store that hiccups:
+// the file stays on disk, and opening it fails as opening a name that is not a file does.
+class RefusingFiles : public HostFiles {
+ public:
+  std::string unreadable;  // a DOS name as the program builds it, such as "..\\JSMITH.MNU"
+  using HostFiles::openForWriting;
+  bool openForReading(std::string_view name) override {
+    if (!unreadable.empty() && equalsIgnoringAsciiCase(name, unreadable)) return HostFiles::openForReading(".");
+    return HostFiles::openForReading(name);
+  }
+};
+
 // A temporary menu root holding the working directory 7, which is current while the test runs.
 class ScriptedConsole {
  public:
@@ -186,7 +198,7 @@ class ScriptedConsole {
   ScriptedTerminal term;
   RecordingSink sink;
   MusicPlayer music;
-  HostFiles files;
+  RefusingFiles files;
   ShellCommandRunner runner;
   SodiumPasswordHasher passwords;
   Console con;

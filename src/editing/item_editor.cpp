@@ -139,6 +139,8 @@ void runItemEditor(Console& con, MenuSession& s) {
   // No function key acts anywhere in the edit, the password box included.
   FunctionKeyScope keys(con);
   keys.turnAllOff();
+  // Nothing typed here could be stored, and a sub-menu tree must not go under a menu not read.
+  if (!menuMayBeWritten(con, s)) goToMainLoopTop();
   if (!passwordGate(con, s)) goToMainLoopTop();
   const int i = chooseSlot(con, s);
   editDescription(con, s, i);
