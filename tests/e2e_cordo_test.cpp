@@ -22,7 +22,7 @@ class EndToEnd : public testing::CordoFixture {
     // White text, yellow items, light cyan frames on blue; the bar blue on light grey.
     write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello-from-item~pause"},
                                                     {"Tools", "", "SUB-MENU"},
-                                                    {"Ask", "", "read answer; echo you-said-$answer~pause"}},
+                                                    {"Ask", "", "printf 'ready-to-read\\n'; read answer; echo you-said-$answer~pause"}},
                                                    "", false) +
                                 " 15 \r\n 14 \r\n 11 \r\n 1 \r\n 1 \r\n 7 \r\n");
   }
@@ -58,7 +58,10 @@ TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
 
   // An item's program reads the terminal itself.
   pty->sendKeys("c");
+  // The menu gives way to the loading line, which stays until the item's first command writes.
   ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(1).find("Quillmark") == std::string::npos; }, 10));
+  ASSERT_TRUE(pty->waitForText("ready-to-read", 10)) << pty->output();
+  EXPECT_EQ(pty->rowText(1).substr(0, 18), "Loading Ask . . .") << pty->output();
   pty->sendKeys("corridor\r");
   ASSERT_TRUE(pty->waitForText("you-said-corridor", 10)) << pty->output();
   pty->sendKeys("x");

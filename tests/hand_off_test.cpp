@@ -51,7 +51,11 @@ TEST_F(HandOffTest, PickingAnItemWritesTheBatchAndTheStateAndEnds) {
     int slot = toUpperAscii(c.key)[0] - 64;
     EXPECT_EQ(t.readFile("7/ALICE.tmp"), "ALICE\r\nMNU\r\n " + std::to_string(slot) +
                                              " \r\n 7 \r\n 7 \r\n 7 \r\n 0 \r\n 0 \r\n 7 \r\n");
-    EXPECT_EQ(t.row(1), std::string(80, ' ')) << "the screen is cleared before the end";
+    // The last screen, which stays on the terminal until the item's first command starts.
+    const std::string loading = "Loading " + s.slot(slot).description + " . . .";
+    EXPECT_EQ(t.row(1), loading + std::string(80 - loading.size(), ' ')) << c.key;
+    for (int r = 2; r <= 25; ++r) EXPECT_EQ(t.row(r), std::string(80, ' ')) << c.key << " row " << r;
+    EXPECT_EQ(t.term.lastShown.rowText(1, 1, 80), t.row(1)) << c.key << ": on the terminal before the end";
     // cordo runs what the batch says: nobody else may change it, nor the place it brings back.
     for (std::string f : {"7/choice.bat", "7/ALICE.tmp"})
       EXPECT_EQ(std::filesystem::status(t.root() + "/" + f).permissions() & std::filesystem::perms::all,

@@ -64,7 +64,10 @@ class ScriptedTerminal : public Terminal {
   }
   bool exhausted() const { return keys_.empty(); }
 
-  void show(const TextScreen&) override { ++shows; }
+  void show(const TextScreen& screen) override {
+    ++shows;
+    lastShown = screen;
+  }
   KeyValue readKey() override {
     if (!keys_.empty() && keys_.front().at <= clock_.now + 1e-9) {
       KeyValue k = keys_.front().value;
@@ -105,6 +108,7 @@ class ScriptedTerminal : public Terminal {
   // Called as the script runs out, while the flow still waits for its key.
   std::function<void()> onScriptEnd;
   int shows = 0, waits = 0, bells = 0, frames = 0;
+  TextScreen lastShown;  // what the terminal was last given
   std::array<std::uint8_t, GraphicsScreen::Width * GraphicsScreen::Height> lastFrame{};
 
  private:
