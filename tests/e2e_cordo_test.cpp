@@ -28,6 +28,23 @@ class EndToEnd : public testing::CordoFixture {
   }
 };
 
+// `?` names every key on a page of its own; any key brings the menu back with its F-key bar.
+TEST_F(EndToEnd, QuestionMarkShowsTheKeysAndAnyKeyReturns) {
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  const std::string bar = pty->rowText(22);
+  pty->sendKeys("?");
+  ASSERT_TRUE(pty->waitForText("Hit any key to return to the menu.", 5)) << pty->output();
+  std::string page;
+  for (int r = 1; r <= 24; ++r) page += pty->rowText(r) + "\n";
+  for (const char* line : {"F5   Security", "F8   User", "F9   Delete", "Space           Start the screen saver"})
+    EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 5)) << pty->output();
+  EXPECT_EQ(pty->rowText(22), bar);
+  EXPECT_NE(pty->rowText(6).find("[A]   Say hello"), std::string::npos);
+}
+
 TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
   auto pty = startCordo();
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
