@@ -22,11 +22,28 @@ class EndToEnd : public testing::CordoFixture {
     // White text, yellow items, light cyan frames on blue; the bar blue on light grey.
     write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello-from-item~pause"},
                                                     {"Tools", "", "SUB-MENU"},
-                                                    {"Ask", "", "read answer; echo you-said-$answer~pause"}},
+                                                    {"Ask", "", "printf 'ready-to-read\\n'; read answer; echo you-said-$answer~pause"}},
                                                    "", false) +
                                 " 15 \r\n 14 \r\n 11 \r\n 1 \r\n 1 \r\n 7 \r\n");
   }
 };
+
+// `?` names every key on a page of its own; any key brings the menu back with its F-key bar.
+TEST_F(EndToEnd, QuestionMarkShowsTheKeysAndAnyKeyReturns) {
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  const std::string bar = pty->rowText(22);
+  pty->sendKeys("?");
+  ASSERT_TRUE(pty->waitForText("Hit any key to return to the menu.", 5)) << pty->output();
+  std::string page;
+  for (int r = 1; r <= 24; ++r) page += pty->rowText(r) + "\n";
+  for (const char* line : {"F5   Security", "F8   User", "F9   Delete", "Space           Start the screen saver"})
+    EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 5)) << pty->output();
+  EXPECT_EQ(pty->rowText(22), bar);
+  EXPECT_NE(pty->rowText(6).find("[A]   Say hello"), std::string::npos);
+}
 
 TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
   auto pty = startCordo();
@@ -58,7 +75,10 @@ TEST_F(EndToEnd, RunsAnItemAndComesBackOnTheSameMenuAndSlot) {
 
   // An item's program reads the terminal itself.
   pty->sendKeys("c");
+  // The menu gives way to the loading line, which stays until the item's first command writes.
   ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(1).find("Quillmark") == std::string::npos; }, 10));
+  ASSERT_TRUE(pty->waitForText("ready-to-read", 10)) << pty->output();
+  EXPECT_EQ(pty->rowText(1).substr(0, 18), "Loading Ask . . .") << pty->output();
   pty->sendKeys("corridor\r");
   ASSERT_TRUE(pty->waitForText("you-said-corridor", 10)) << pty->output();
   pty->sendKeys("x");

@@ -51,7 +51,11 @@ TEST_F(HandOffTest, PickingAnItemWritesTheBatchAndTheStateAndEnds) {
     int slot = toUpperAscii(c.key)[0] - 64;
     EXPECT_EQ(t.readFile("7/ALICE.tmp"), "ALICE\r\nMNU\r\n " + std::to_string(slot) +
                                              " \r\n 7 \r\n 7 \r\n 7 \r\n 0 \r\n 0 \r\n 7 \r\n");
-    EXPECT_EQ(t.row(1), std::string(80, ' ')) << "the screen is cleared before the end";
+    // The last screen, which stays on the terminal until the item's first command starts.
+    const std::string loading = "Loading " + s.slot(slot).description + " . . .";
+    EXPECT_EQ(t.row(1), loading + std::string(80 - loading.size(), ' ')) << c.key;
+    for (int r = 2; r <= 25; ++r) EXPECT_EQ(t.row(r), std::string(80, ' ')) << c.key << " row " << r;
+    EXPECT_EQ(t.term.lastShown.rowText(1, 1, 80), t.row(1)) << c.key << ": on the terminal before the end";
     // cordo runs what the batch says: nobody else may change it, nor the place it brings back.
     for (std::string f : {"7/choice.bat", "7/ALICE.tmp"})
       EXPECT_EQ(std::filesystem::status(t.root() + "/" + f).permissions() & std::filesystem::perms::all,
@@ -97,6 +101,45 @@ TEST_F(HandOffTest, SubMenusNestThreeLevelsAndF7GoesBackToTheParentSlot) {
   EXPECT_EQ(s.title, "Main Menu");
   EXPECT_EQ(s.highlight, 4);
   EXPECT_EQ(t.row(22, 53, 14), "  Exit        ");
+}
+
+// A SUB-MENU item of a third-level menu opens nothing: the bar goes to the top (slot A, or the
+// first slot in use after it) and the rest of the screen stays exactly as it was.
+TEST_F(HandOffTest, AThirdLevelSubMenuItemOnlyMovesTheBarToTheTop) {
+  struct Case {
+    std::string name;
+    std::vector<std::array<std::string, 3>> items;
+    int top;
+  } cases[] = {
+      {"slot A in use", {{"q", "", "true"}, {"Nowhere", "", "SUB-MENU"}, {"r", "", "true"}}, 1},
+      {"slot A free", {{"", "", ""}, {"r", "", "true"}, {"Nowhere", "", "SUB-MENU"}}, 2},
+  };
+  for (const Case& c : cases) {
+    t.writeFile("ALICE.D", testing::menuFileBytes({{"Deeper", "", "SUB-MENU"}}, "Tools"));
+    t.writeFile("ALICE.DA", testing::menuFileBytes({{"Deepest", "", "SUB-MENU"}}, "Deeper"));
+    t.writeFile("ALICE.DAA", testing::menuFileBytes(c.items, "Deepest"));
+    std::filesystem::current_path(t.root());
+    s = MenuSession{};
+    t.term.key("d").key("a").key("a");
+    ASSERT_EQ(start(), Outcome::ScriptEnded) << c.name;
+    ASSERT_EQ(s.path, "DAA") << c.name;
+    ASSERT_EQ(s.highlight, c.top) << c.name;
+    const TextScreen before = t.con.screen();
+
+    const char nowhere = c.top == 1 ? 'b' : 'c';
+    t.term.key(KeyValue(1, nowhere));
+    ASSERT_EQ(testing::runFlow([&] { runMainLoop(t.con, s); }), Outcome::ScriptEnded) << c.name;
+    EXPECT_EQ(s.path, "DAA") << c.name;
+    EXPECT_EQ(s.highlight, c.top) << c.name;
+    for (int r = 1; r <= 25; ++r)
+      for (int col = 1; col <= 80; ++col) {
+        if (r == 24 && col >= 72) continue;  // the clock
+        const Cell& was = before.cell(r, col);
+        const Cell& now = t.cell(r, col);
+        EXPECT_TRUE(was.ch == now.ch && was.fg == now.fg && was.bg == now.bg)
+            << c.name << ": row " << r << " column " << col << " changed";
+      }
+  }
 }
 
 TEST_F(HandOffTest, LeavingTheShellWritesOnlyTheBatch) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "menu/menu_writer.h"
+#include "menu/slot_layout.h"
 #include "scripted_console.h"
 #include "shell/startup.h"
 #include "host/sodium_password_hasher.h"
@@ -231,6 +232,8 @@ TEST_F(ItemEditorTest, EmptyingASlotDeletesItsSubMenuTreeAndNothingElse) {
     for (std::size_t k = 0; k + 1 < c.keys.size(); ++k) t.term.key(KeyValue(1, c.keys[k]));
     // Esc cuts the description out of the field; Enter leaves it blank.
     t.term.key(F2).key(KeyValue(1, c.keys.back())).key(keys::Esc).key(keys::Enter);
+    // A tree goes only once the user has said yes.
+    if (!c.gone.empty()) t.term.key("y");
     ASSERT_EQ(start(), Outcome::ScriptEnded) << c.name;
     std::vector<std::string> left;
     for (const std::string& f : all)
@@ -252,12 +255,48 @@ TEST_F(ItemEditorTest, EmptyingASlotDeletesItsSubMenuTreeAndNothingElse) {
   EXPECT_EQ(t.readFile("ALICE.MNU"), writtenBytes(MainItems));
 }
 
+// Esc then Enter blanks a description: for a sub-menu item that would take its whole tree, so the
+// prompt line asks first, and only a typed Y deletes. Anything else puts the item back as it was.
+TEST_F(ItemEditorTest, EmptyingASubMenuItemAsksFirst) {
+  const std::string question = " Main Menu:  Delete the sub-menu and all its items? (Y/N)";
+  t.term.key(F2).key("m").key(keys::Esc).key(keys::Enter);
+  ASSERT_EQ(start(), Outcome::ScriptEnded);
+  EXPECT_EQ(trimmed(24, 1, 70), question);
+  EXPECT_TRUE(t.exists("ALICE.M"));
+
+  struct Case {
+    std::string name;
+    KeyValue key;
+    double delay;
+    bool deleted;
+  } cases[] = {
+      {"y", "y", 0.1, true},         {"Y", "Y", 0.1, true},
+      {"n", "n", 0.1, false},        {"Enter", keys::Enter, 0.1, false},
+      {"Esc", keys::Esc, 0.1, false}, {"F9, switched off", keys::function(9), 0.1, false},
+      {"Y after 30 seconds", "Y", 31, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    t.term.key(F2).key("m").key(keys::Esc).key(keys::Enter).key(c.key, c.delay);
+    ASSERT_EQ(start(), Outcome::ScriptEnded) << c.name;
+    EXPECT_EQ(trimmed(24, 1, 70), " Main Menu:  Your Selection?") << c.name;
+    EXPECT_EQ(t.exists("ALICE.M"), !c.deleted) << c.name;
+    EXPECT_EQ(t.exists("ALICE.MA"), !c.deleted) << c.name;
+    if (c.deleted) continue;
+    EXPECT_EQ(t.readFile("ALICE.MNU"), fixtureBytes(MainItems)) << c.name << ": nothing written";
+    EXPECT_EQ(s.slot(13).description, "Mail") << c.name;
+    EXPECT_EQ(s.slot(13).commandLine, "SUB-MENU") << c.name;
+    EXPECT_NE(t.row(slotRow(13)).find("[M]   Mail"), std::string::npos) << c.name;
+    EXPECT_EQ(s.highlight, 13) << c.name;
+  }
+}
+
 // Main-menu slot M's tree is "ALICE.M??", which the main menu's own file matches too. The file is
 // left where it is: were it deleted and written anew, it would come back under the name the
 // program spells, not the one it had.
 TEST_F(ItemEditorTest, EmptyingMainMenuSlotMKeepsTheMainMenuFile) {
   std::filesystem::rename(t.root() + "/ALICE.MNU", t.root() + "/alice.mnu");
-  t.term.key(F2).key("m").key(keys::Esc).key(keys::Enter);
+  t.term.key(F2).key("m").key(keys::Esc).key(keys::Enter).key("Y");
   ASSERT_EQ(start(), Outcome::ScriptEnded);
   EXPECT_FALSE(t.exists("ALICE.M"));
   EXPECT_FALSE(t.exists("ALICE.MA"));

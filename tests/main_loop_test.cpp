@@ -92,7 +92,7 @@ TEST_F(MainLoopTest, EscLeavesTheShellFromTheMainMenu) {
 TEST_F(MainLoopTest, ThePromptLineShowsTheTitleAndARunningClock) {
   s.colours = ColourScheme{{11, 12, 13, 1, 14, 2}};
   drawMainScreen(t.con, s);
-  t.term.key("?", 2.5);
+  t.term.key("!", 2.5);
   EXPECT_EQ(run(), Outcome::ScriptEnded);
   EXPECT_EQ(t.row(24), " Main Menu:  Your Selection?" + std::string(43, ' ') + "09:15:02 ");
   for (int c = 1; c <= 79; ++c) {
@@ -101,7 +101,7 @@ TEST_F(MainLoopTest, ThePromptLineShowsTheTitleAndARunningClock) {
     EXPECT_EQ(t.cell(24, c).bg, 1) << c;
   }
 
-  t.term.key("?", 57);
+  t.term.key("!", 57);
   EXPECT_EQ(run(), Outcome::ScriptEnded);
   EXPECT_EQ(t.row(24, 72, 8), "09:15:59");
 }
@@ -267,6 +267,31 @@ TEST_F(ReadMenuChoiceTest, ACursorKeyStartsTheThirtySecondsAgain) {
   EXPECT_EQ(s.highlight, 2);
   EXPECT_GE(t.clock.now - start, 50);
   EXPECT_LT(t.clock.now - start, 51.5);
+}
+
+// `?` shows every key on a page of its own; any key, a function key too, brings the menu back as
+// it was, the F-key bar unchanged.
+TEST_F(MainLoopTest, QuestionMarkShowsEveryKeyAndAnyKeyReturns) {
+  ASSERT_EQ(run(), Outcome::ScriptEnded);
+  const TextScreen menu = t.con.screen();
+
+  t.term.key("?");
+  ASSERT_EQ(run(), Outcome::ScriptEnded);
+  std::string page;
+  for (int r = 1; r <= 25; ++r) page += t.row(r) + "\n";
+  for (const char* key : {"F1 ", "F2 ", "F3 ", "F4 ", "F5 ", "F6 ", "F7 ", "F8 ", "F9 ", "F10 ", "Esc", "Space",
+                          "Cursor keys", "A to Z", "Enter", "?"})
+    EXPECT_NE(page.find(std::string("\n  ") + key), std::string::npos) << key << "\n" << page;
+  EXPECT_NE(page.find("Security   Set or remove the menu's password"), std::string::npos);
+  EXPECT_NE(t.row(24).find("Hit any key to return to the menu."), std::string::npos);
+
+  for (const KeyValue& key : {KeyValue("x"), keys::function(10), keys::Esc}) {
+    t.term.key("?").key(key);
+    ASSERT_EQ(run(), Outcome::ScriptEnded);
+    for (int r = 1; r <= 25; ++r)
+      EXPECT_EQ(t.con.screen().rowText(r, 1, r == 24 ? 70 : 80), menu.rowText(r, 1, r == 24 ? 70 : 80)) << "row " << r;
+    EXPECT_FALSE(t.exists("7/choice.bat")) << "the key only returns";
+  }
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ class ScriptedTerminal : public Terminal {
   }
   bool exhausted() const { return keys_.empty(); }
 
-  void show(const TextScreen&) override { ++shows; }
+  void show(const TextScreen& screen) override {
+    ++shows;
+    lastShown = screen;
+  }
   KeyValue readKey() override {
     if (!keys_.empty() && keys_.front().at <= clock_.now + 1e-9) {
       KeyValue k = keys_.front().value;
@@ -105,6 +108,7 @@ class ScriptedTerminal : public Terminal {
   // Called as the script runs out, while the flow still waits for its key.
   std::function<void()> onScriptEnd;
   int shows = 0, waits = 0, bells = 0, frames = 0;
+  TextScreen lastShown;  // what the terminal was last given
   std::array<std::uint8_t, GraphicsScreen::Width * GraphicsScreen::Height> lastFrame{};
 
  private:
@@ -127,6 +131,18 @@ class RecordingSink : public SoundSink {
   std::mutex mutex;
   std::vector<Note> notes;
   std::atomic<int> beeps{0};
+};
+
+// Host files that will not read one file, as a menu root without rights or a store that hiccups:
+// the file stays on disk, and opening it fails as opening a name that is not a file does.
+class RefusingFiles : public HostFiles {
+ public:
+  std::string unreadable;  // a DOS name as the program builds it, such as "..\\JSMITH.MNU"
+  using HostFiles::openForWriting;
+  bool openForReading(std::string_view name) override {
+    if (!unreadable.empty() && equalsIgnoringAsciiCase(name, unreadable)) return HostFiles::openForReading(".");
+    return HostFiles::openForReading(name);
+  }
 };
 
 // A temporary menu root holding the working directory 7, which is current while the test runs.
@@ -187,7 +203,7 @@ class ScriptedConsole {
   ScriptedTerminal term;
   RecordingSink sink;
   MusicPlayer music;
-  HostFiles files;
+  RefusingFiles files;
   ShellCommandRunner runner;
   SodiumPasswordHasher passwords;
   KeptEventLog log;

@@ -184,6 +184,8 @@ bool swapEntries(Console& con, MenuSession& s, char p1, char p2) {
 }  // namespace
 
 void runEntrySwap(Console& con, MenuSession& s) {
+  // Sub-menu files must not be renamed under a menu whose file was not read.
+  if (!menuMayBeWritten(con, s)) goToMainLoopTop();
   if (!passwordGate(con, s)) goToMainLoopTop();
   // The bar may be moved over free slots: an item can be moved into one.
   s.listMode = ListMode::Editing;

@@ -1,6 +1,7 @@
 // F2: the user picks a slot, edits its description where it stands in the menu list, then its
 // default directory and command line on a form of their own; the menu file is written at once. A
-// description left blank empties the slot, and a sub-menu item takes its whole sub-menu tree with it.
+// description left blank empties the slot, and a sub-menu item takes its whole sub-menu tree with
+// it once the user has said yes.
 #include "editing/item_editor.h"
 
 #include <string>
@@ -26,6 +27,8 @@ const std::string DirectoryLabel = "Default Directory:";
 const std::string CommandLineLabel = "Command Line:";
 const std::string SeparatorHint = "Seperate multiple Dos commands with the [~] character.";
 const std::string SubMenuHint = "Enter [SUB-MENU] as the command line to create a sub-menu.";
+const std::string DeleteSubMenuQuestion = ":  Delete the sub-menu and all its items? (Y/N)";
+constexpr double QuestionSeconds = 30;
 
 constexpr int FormFieldColumn = 25;
 constexpr int FormFieldWidth = 40;
@@ -88,6 +91,29 @@ void editDescription(Console& con, MenuSession& s, int i) {
   s.barText = item.description;
 }
 
+// A blank description of a sub-menu item takes its whole tree, and Esc then Enter is enough to
+// blank it: only a typed Y goes on. Any other key, or none for half a minute, is a no.
+bool confirmTreeDeletion(Console& con, const MenuSession& s, int i) {
+  const MenuItem& item = s.slot(i);
+  if (!item.isSubMenu() || isThirdLevel(s)) return true;
+  std::string question = s.title + DeleteSubMenuQuestion;
+  // The hint of the description may be longer than the question: wipe what is left of it.
+  if (question.size() < LeaveBlankToDelete.size()) question.resize(LeaveBlankToDelete.size(), ' ');
+  con.writeAt(24, 2, question);
+  const double start = con.secondsSinceMidnight();
+  KeyValue key;
+  while ((key = con.pollKey()).empty() && con.secondsSince(start) < QuestionSeconds) con.waitForTick();
+  return toUpperAscii(key) == "Y";
+}
+
+// Not deleted after all: the item stands as it was before the edit, and nothing is written.
+[[noreturn]] void keepItem(Console& con, MenuSession& s, int i, const std::string& description) {
+  s.slot(i).description = description;
+  s.barText = description;
+  drawMainScreen(con, s);
+  goToMainLoopTop();
+}
+
 [[noreturn]] void emptySlot(Console& con, MenuSession& s, int i) {
   MenuItem& item = s.slot(i);
   item.directory.clear();
@@ -139,10 +165,16 @@ void runItemEditor(Console& con, MenuSession& s) {
   // No function key acts anywhere in the edit, the password box included.
   FunctionKeyScope keys(con);
   keys.turnAllOff();
+  // Nothing typed here could be stored, and a sub-menu tree must not go under a menu not read.
+  if (!menuMayBeWritten(con, s)) goToMainLoopTop();
   if (!passwordGate(con, s)) goToMainLoopTop();
   const int i = chooseSlot(con, s);
+  const std::string description = s.slot(i).description;
   editDescription(con, s, i);
-  if (s.slot(i).isFree()) emptySlot(con, s, i);
+  if (s.slot(i).isFree()) {
+    if (!confirmTreeDeletion(con, s, i)) keepItem(con, s, i, description);
+    emptySlot(con, s, i);
+  }
   editForm(con, s, i);
 }
 

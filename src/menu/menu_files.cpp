@@ -3,13 +3,22 @@
 #include "menu/menu_files.h"
 
 #include "menu/menu_writer.h"
+#include "menu/prompt_notice.h"
 
 namespace corridor {
 
 namespace {
 
+const std::string CannotRead = ":  The menu file cannot be read.  Hit any key.";
+
 void emptySlots(MenuSession& s) {
   for (MenuItem& item : s.slots) item = MenuItem{};
+}
+
+// Only a file known not to be there may be made anew or written: one that exists but cannot be
+// read (no rights, not a file, the store refusing or failing) stands for items the user has.
+bool isMissing(DosFiles& f, const std::string& name) {
+  return f.lastError() == FileError::NotFound && !f.fileExists(name);
 }
 
 }  // namespace
@@ -17,16 +26,17 @@ void emptySlots(MenuSession& s) {
 void readMenuFile(Console& con, MenuSession& s) {
   s.passwordOn = false;
   s.password.clear();
+  s.menuRead = true;
   DosFiles& f = con.files();
   f.closeAll();
   const std::string name = menuFileName(s);
   bool open = f.openForReading(name);
-  // Only a file that is not there is made anew: one that exists but cannot be read (no rights, not
-  // a file) must not be replaced by an empty menu.
-  if (!open && f.lastError() == FileError::NotFound && !f.fileExists(name))
-    open = createMenuFile(f, s) && f.openForReading(name);
+  const bool missing = !open && isMissing(f, name);
+  if (missing) open = createMenuFile(f, s) && f.openForReading(name);
   if (!open) {
-    // No menu to show, and none that can be made: an empty menu in memory.
+    // No menu to show, and none that can be made: an empty menu in memory. One that is there
+    // but unreadable must not be written over by it.
+    s.menuRead = missing;
     f.closeAll();
     emptySlots(s);
     return;
@@ -52,16 +62,23 @@ void rereadMenuFile(Console& con, MenuSession& s) {
   s.passwordOn = false;
   s.password.clear();
   s.colours = ColourScheme{};
+  s.menuRead = true;
   DosFiles& f = con.files();
   f.closeAll();
-  if (!f.openForReading(menuFileName(s))) {
+  const std::string name = menuFileName(s);
+  if (!f.openForReading(name)) {
     // The items of the refused menu must not stay on the screen under this menu's name.
+    s.menuRead = isMissing(f, name);
     emptySlots(s);
     return;
   }
   if (readItemLines(f, s)) readColours(f, s.colours);
   f.closeAll();
   unprotectSlots(s);
+}
+
+void sayMenuNotRead(Console& con, const MenuSession& s) {
+  if (!s.menuRead) showPromptNotice(con, s, CannotRead);
 }
 
 }  // namespace corridor

@@ -13,11 +13,14 @@
 namespace corridor {
 
 // Reads the menu of s.owner and s.path into s, creating a missing file and completing one that
-// lacks its colour lines.
+// lacks its colour lines. A file that exists but cannot be read leaves an empty menu with
+// s.menuRead off; sayMenuNotRead tells the user once the menu is drawn.
 void readMenuFile(Console& con, MenuSession& s);
 // The re-read after a refused password: a missing file is not created, colours start from their
 // defaults and a missing colour line leaves the default without rewriting the file.
 void rereadMenuFile(Console& con, MenuSession& s);
+// The notice on the prompt line for a menu whose file could not be read; nothing when it was read.
+void sayMenuNotRead(Console& con, const MenuSession& s);
 
 void saveState(Console& con, const MenuSession& s);
 void restoreState(Console& con, MenuSession& s);

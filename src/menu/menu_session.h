@@ -48,6 +48,9 @@ struct MenuSession {
   // The menu's password in its stored form: an Argon2id hash string of the upper-cased password,
   // never the password itself. Empty when passwordOn is off.
   std::string password;
+  // False while the menu on the screen stands for a file that exists but could not be read: it is
+  // shown empty, and writing it would put that empty menu over the user's real items.
+  bool menuRead = true;
 
   int highlight = 1;  // 1..26
   ListMode listMode = ListMode::Normal;

@@ -11,10 +11,17 @@ namespace {
 
 const std::string WritingFile = ":  Writing File . . .";
 const std::string CannotWrite = ":  The menu file cannot be written.  Hit any key.";
+const std::string NotRead = ":  The menu file was not read, so it is not written.  Hit any key.";
 
 }  // namespace
 
+bool menuMayBeWritten(Console& con, const MenuSession& s) {
+  if (!s.menuRead) showPromptNotice(con, s, NotRead);
+  return s.menuRead;
+}
+
 bool writeMenuFile(Console& con, MenuSession& s) {
+  if (!menuMayBeWritten(con, s)) return false;
   con.writeAt(24, 2, s.title + WritingFile + std::string(34, ' '));
   const bool ok = storeMenuFile(con.files(), s);
   con.writeAt(24, 2, s.title + std::string(24, ' '));

@@ -3,6 +3,7 @@
 #include "shell/hand_off.h"
 
 #include "shell/main_loop.h"
+#include "menu/main_screen.h"
 #include "menu/menu_choice.h"
 #include "menu/menu_files.h"
 #include "users/open_menu.h"
@@ -16,12 +17,17 @@ const std::string LogoutQuestion = ":  Logout:  Are you sure?";
 
 void openSubMenu(Console& con, MenuSession& s, char letter) {
   const MenuItem& item = s.slot(letter - 64);
+  std::string parent = s.onMainMenu() ? "" : s.path;
+  // Three letters is the deepest a path (a file extension) can go: nothing opens, and the bar
+  // goes to the top as Home takes it, its old place drawn plain.
+  if (parent.size() >= 3) {
+    s.moveBy = 1 - s.highlight;
+    moveHighlight(con, s, HighlightKind::Other);
+    return;
+  }
   s.savedHighlight = s.highlight;
   s.highlight = 1;
   s.previousPath = s.path;
-  std::string parent = s.onMainMenu() ? "" : s.path;
-  // Three letters is the deepest a path (a file extension) can go.
-  if (parent.size() >= 3) return;
   s.path = parent + letter;
   s.title = item.description;
   s.enteringSubMenu = true;
@@ -41,10 +47,12 @@ void runItem(Console& con, MenuSession& s, char letter) {
   if (!passwordGate(con, s)) return;
   con.clearScreen();
   con.writeLine("Loading " + s.slot(i).description + " . . .");
+  // Seen at once, while the files are written, and left as the last screen: the terminal keeps it
+  // after the program ends until the item's first command writes over it.
+  con.present();
   writeHandOffBatch(con, s, HandOff::RunItem, i);
   saveState(con, s);
   con.setColours(7, 0);
-  con.clearScreen();
   con.endProgram();
 }
 

@@ -7,6 +7,7 @@
 #include "saver/idle_saver.h"
 #include "shell/function_keys.h"
 #include "shell/hand_off.h"
+#include "shell/help_page.h"
 #include "menu/main_screen.h"
 #include "menu/menu_choice.h"
 
@@ -15,6 +16,7 @@ namespace corridor {
 namespace {
 
 const std::string SelectionPrompt = ":  Your Selection?";
+const KeyValue HelpKey("?");
 // The menu never waits for the half-hour note, whatever mode the player was left in.
 const std::string MenuHalfHourChime = "mb" + std::string(HalfHourChime);
 constexpr double IdleSeconds = 60;
@@ -67,6 +69,10 @@ void loopTop(Console& con, MenuSession& s) {
     }
     key = toUpperAscii(key);
     if (key == keys::Space) runSaverFromLoop(con, s);
+    if (key == HelpKey) {
+      showHelpPage(con, s);
+      goToMainLoopTop();
+    }
     if (key == keys::Enter) key = KeyValue(1, slotLetter(s.highlight));
     if (key == keys::Esc) leaveMenu(con, s);
     if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {

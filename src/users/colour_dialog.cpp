@@ -158,6 +158,8 @@ void holdToLimits(Dialog& d) {
 }  // namespace
 
 void runColourDialog(Console& con, MenuSession& s) {
+  // The scheme is stored in the menu file, which may not be written when it was not read.
+  if (!menuMayBeWritten(con, s)) goToMainLoopTop();
   con.setColours(Plain, Black);
   con.clearScreen();
   FunctionKeyScope keys(con);

@@ -28,6 +28,7 @@ void fallBack(Console& con, MenuSession& s) {
   s.highlight = s.savedHighlight;
   drawMainScreen(con, s);
   showInvalidPassword(con, s);
+  sayMenuNotRead(con, s);
 }
 
 }  // namespace
@@ -57,6 +58,7 @@ void openMenu(Console& con, MenuSession& s) {
   if (s.enteringSubMenu) s.highlight = 1;
   s.barText.clear();
   drawMainScreen(con, s);
+  sayMenuNotRead(con, s);
 }
 
 void openFirstMenu(Console& con, MenuSession& s) {

@@ -145,6 +145,8 @@ void runSecurityDialog(Console& con, MenuSession& s) {
   // F6, F8 and F9 keep the state the main loop left them in.
   FunctionKeyScope keys(con);
   keys.turnOff({1, 2, 3, 4, 5, 7, 10});
+  // The password is stored in the menu file, which may not be written when it was not read.
+  if (!menuMayBeWritten(con, s)) goToMainLoopTop();
   if (s.passwordOn && !passwordGate(con, s)) goToMainLoopTop();
 
   Dialog d = placeBeside(s.highlight);
