@@ -1,6 +1,7 @@
 // corridor: the menu program. cordo starts it in the menu root; it ends after writing choice.bat and
 // reports the directory it ended in, where cordo finds the batch.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/program_options.h"
 #include "console/console.h"
 #include "console/music_player.h"
 #include "console/random.h"
@@ -25,6 +27,7 @@
 #include "host/store_files.h"
 #include "host/system_clock.h"
 #include "host/system_log.h"
+#include "host/terminal_type.h"
 #include "shell/startup.h"
 
 namespace {
@@ -73,10 +76,40 @@ void reportFinalDirectory(int fd, const std::string& dir) {
   ::close(fd);
 }
 
+constexpr const char* kHelp =
+    "usage: corridor [--help | --version]\n"
+    "The Corridor menu, full screen on the terminal. cordo starts it for each turn of a login and\n"
+    "runs the choice.bat it leaves behind; started by hand, it works on the menu files of the\n"
+    "current directory. It takes no other arguments; CORDO_GRAPHICS, CORDO_AUDIO and CORDO_PACE\n"
+    "choose how the saver is shown and the sound is played (see corridor(1)).\n";
+
+// A full screen needs a terminal on both ends and a TERM the host describes; anything else ends
+// here with one line, before curses could abort or wait on a screen nobody sees.
+bool terminalIsUsable() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::cerr << "corridor: standard input and output must be a terminal\n";
+    return false;
+  }
+  corridor::TerminalTypeCheck check = corridor::checkTerminalType();
+  if (!check.usable) std::cerr << "corridor: " << check.problem << "\n";
+  else if (!check.note.empty()) std::cerr << "corridor: " << check.note << "\n";
+  return check.usable;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace corridor;
+  if (auto option = programOption(argc, argv)) {
+    answerProgramOption(*option, "corridor", kHelp);
+    return 0;
+  }
+  // The terminal's Ctrl-C and Ctrl-\ act whenever curses does not hold it (before it starts, and
+  // between its end and ours): a key typed ahead there must not end the program before it has
+  // told cordo where it ended. The terminal's own handlers take SIGINT while curses runs.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGQUIT, SIG_IGN);
+  if (!terminalIsUsable()) return 1;
   const int report = reportDescriptor();
   SystemLog log("corridor");
   // Written before the screen starts they would vanish under it, at every run of the login: they
@@ -88,8 +121,15 @@ int main() {
   std::string finalDirectory;
   // What the sound device has to say waits until the terminal is ours no more.
   std::ostringstream soundErrors;
+  std::unique_ptr<CursesTerminal> terminalOwner;
+  try {
+    terminalOwner = std::make_unique<CursesTerminal>();
+  } catch (const std::exception& e) {
+    std::cerr << "corridor: " << e.what() << "\n";
+    return 1;
+  }
   {
-    CursesTerminal terminal;
+    CursesTerminal& terminal = *terminalOwner;
     terminal.setGraphics(settings.graphics, settings.recordDir);
     SystemClock clock;
     auto sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, soundErrors);
@@ -118,6 +158,7 @@ int main() {
     }
     finalDirectory = files.currentDirectory();
   }
+  terminalOwner.reset();
   std::cerr << soundErrors.str();
   if (const char* warned = std::getenv(WarnedVariable); !warned || std::string(warned) != "1") {
     std::istringstream lines(settingsWarnings.str());

@@ -200,29 +200,80 @@ TEST_F(StartCommand, HowTheMenuProgramEndedDecidesTheStatus) {
   }
 }
 
-TEST_F(StartCommand, LoginShellInvocationsRunTheMenu) {
+// Leaving the menu of a login starts the command shell where the batch left off (here the session
+// folder, which lies on F:, the parent of the menu root), with cordo on its PATH; the login ends with that shell. Started from another
+// shell, cordo returns to it, unless the settings say otherwise.
+TEST_F(StartCommand, LeavingTheMenuOfALoginStartsTheCommandShell) {
   fakeMenu({kLeave});
+  const std::string record = (top / "shell-ran").string();
+  writeScript(top / "bin/fake-shell", "{ echo \"$*\"; pwd; echo \"$SHELL\"; echo \"$PATH\"; } > '" + record + "'\nexit 5\n");
+  env.push_back("CORDO_COMMAND_SHELL=" + (top / "bin/fake-shell").string());
   struct Case {
     std::vector<std::string> args;
     std::string argv0;
+    std::string setting;  // one more NAME=VALUE
+    bool shell;
   };
   const Case cases[] = {
-      {{}, "-cordo"},
-      {{"-l"}, "cordo"},
-      {{"--login"}, "cordo"},
-      {{"-c", "touch not-run"}, "cordo"},
-      {{"-l", "-c", "touch not-run"}, "cordo"},
+      {{}, "-cordo", "", true},
+      {{"-l"}, "cordo", "", true},
+      {{"--login"}, "cordo", "", true},
+      {{"-l", "-c", "cordo"}, "cordo", "", true},
+      {{}, "cordo", "", false},
+      {{"-c", "cordo"}, "cordo", "", false},  // a ForceCommand of cordo runs the menu
+      {{}, "cordo", "CORDO_ON_LEAVE=shell", true},
+      {{"-l"}, "cordo", "CORDO_ON_LEAVE=logout", false},
+      {{}, "-cordo", "CORDO_ALLOW_COMMANDS=no", false},
   };
+  const auto plainEnv = env;
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.argv0 + " " + (k.args.empty() ? "" : k.args[0]));
+    SCOPED_TRACE(k.argv0 + " " + (k.args.empty() ? "" : k.args[0]) + " " + k.setting);
+    env = plainEnv;
+    if (!k.setting.empty()) env.push_back(k.setting);
     fs::remove(top / "root/starts");
+    fs::remove(record);
     Finished done = runCordo(k.args, k.argv0);
-    EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(starts(), "1\n");
     EXPECT_NE(done.out.find("Type [Cordo] to return to the menu"), std::string::npos);
+    EXPECT_EQ(done.err, "");
+    if (!k.shell) {
+      EXPECT_EQ(done.status, 0);
+      EXPECT_FALSE(fs::exists(record));
+      continue;
+    }
+    EXPECT_EQ(done.status, 5) << "the login ends with the shell";
+    EXPECT_EQ(readFileBytes(record), "-i\n" + session() + "\n" + (top / "bin/fake-shell").string() + "\n" +
+                                         (top / "net").string() + ":/usr/bin:/bin:" + (top / "bin").string() + "\n");
   }
-  EXPECT_FALSE(fs::exists(top / "bin/not-run"));
-  EXPECT_FALSE(fs::exists(top / "root/not-run"));
+}
+
+// sshd's way to run scp, sftp, rsync and "ssh host cmd": the command through the command shell,
+// with its status; no menu, no store, no menu root needed. An account for the menu alone says so.
+TEST_F(StartCommand, MinusCRunsTheCommandThroughTheCommandShell) {
+  fakeMenu({kLeave});
+  const std::string record = (top / "command-ran").string();
+  const std::string command = "echo \"$SHELL\" > '" + record + "'; command -v cordo >> '" + record + "'; exit 7";
+  env.push_back("CORDO_ROOT=" + (top / "no-such-root").string());
+  Finished ran = runCordo({"-c", command});
+  EXPECT_EQ(ran.status, 7) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(readFileBytes(record), std::string(fs::exists("/bin/bash") ? "/bin/bash" : "/bin/sh") + "\n" +
+                                       (top / "bin/cordo").string() + "\n");
+  EXPECT_FALSE(fs::exists(top / "root/starts")) << "no menu";
+
+  fs::remove(record);
+  for (const char* forbidding : {"CORDO_ALLOW_COMMANDS=no", "CORDO_ALLOW_COMMANDS=nope"}) {
+    SCOPED_TRACE(forbidding);
+    env.push_back(forbidding);
+    Finished refused = runCordo({"-c", command});
+    env.pop_back();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.substr(refused.err.find('\n') + 1 == refused.err.size() ? 0 : refused.err.find('\n') + 1),
+              "This account offers the menu only.\n")
+        << refused.err;
+    EXPECT_FALSE(fs::exists(record));
+  }
+  EXPECT_FALSE(fs::exists(top / "root/starts"));
 }
 
 TEST_F(StartCommand, ArgumentsAndSettingsItCannotUse) {
@@ -231,6 +282,11 @@ TEST_F(StartCommand, ArgumentsAndSettingsItCannotUse) {
   EXPECT_EQ(help.status, 0);
   for (const char* name : {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY", "CORDO_DRIVE_C", "-c COMMAND"})
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
+
+  Finished version = runCordo({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "cordo (Corridor) 1.0\n");
+  EXPECT_FALSE(fs::exists(top / "root/starts"));
 
   for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"menu"}, {"-c"}}) {
     Finished usage = runCordo(args);

@@ -25,6 +25,14 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
+volatile sig_atomic_t gEndingSignal = 0;
+volatile sig_atomic_t gRunningChild = 0;  // the child being run, 0 when none
+
+void passOnEnding(int sig) {
+  gEndingSignal = sig;
+  if (pid_t child = gRunningChild; child > 0) kill(child, sig);
+}
+
 [[noreturn]] void failInChild(const std::string& what) {
   writeAll(2, "cordo: " + what + ": " + std::strerror(errno) + "\n");
   _exit(127);
@@ -50,14 +58,25 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
   for (auto& a : argCopy) args.push_back(a.data());
   args.push_back(nullptr);
 
+  // Held back over the fork: the child takes them only once its own dispositions are back.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, &before);
   pid_t pid = fork();
+  if (pid > 0) gRunningChild = pid;
+  if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
     error = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
     return -1;
   }
-  if (pid > 0) return pid;
+  if (pid > 0) {
+    if (int sig = gEndingSignal) kill(pid, sig);  // it came before the child
+    return pid;
+  }
 
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -75,11 +94,28 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
 
 int waitChild(int pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
+  int reaped;
+  while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  return status;
+  if (gRunningChild == pid) gRunningChild = 0;
+  return reaped < 0 ? 0 : status;
 }
+
+int shellStatus(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;
+}
+
+void forwardEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = passOnEnding;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait for a key ends too
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+int endingSignal() { return gEndingSignal; }
 
 std::string describeEnding(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) {

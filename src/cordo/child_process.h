@@ -23,5 +23,14 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
 int waitChild(int pid);
 // "ended with status 3", "was ended by signal 9 (Killed)".
 std::string describeEnding(int waitStatus);
+// The status a shell reports for a wait status: the exit status, or 128 + the signal.
+int shellStatus(int waitStatus);
+
+// From now on SIGTERM and SIGHUP to cordo reach the child it runs (one started after the signal
+// gets it at once), so that the pair ends together; cordo looks at endingSignal() once the child
+// has ended. Waits and reads are interrupted by them, not restarted.
+void forwardEndingSignals();
+// SIGTERM or SIGHUP when one has arrived, else 0.
+int endingSignal();
 
 }  // namespace cordo

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "network/store_settings.h"
@@ -24,36 +25,48 @@ namespace cordo {
 
 const char* const kSettingsFile = CORRIDOR_SETTINGS_FILE;
 
-const char* const kUsageLine = "usage: cordo [-l | --login] [-c COMMAND] | --help";
+const char* const kUsageLine = "usage: cordo [-l | --login] [-c COMMAND] | --help | --version";
+
+const char* const kMenuOnlyLine = "This account offers the menu only.";
 
 const char* const kHelpText =
-    "usage: cordo [-l | --login] [-c COMMAND] | --help\n"
+    "usage: cordo [-l | --login] [-c COMMAND] | --help | --version\n"
     "Starts the menu store's helper for the login and the Corridor menu in the session folder\n"
     "($XDG_RUNTIME_DIR/corridor, else ~/.cache/corridor) and, each time the menu ends, runs the\n"
     "choice.bat it leaves there as a DOS batch; the batch's line \"cordo\" brings the menu back.\n"
     "\n"
-    "As a login shell (a name beginning with \"-\", or -l, --login) it runs the menu. Given\n"
-    "-c COMMAND, as sshd does for a ForceCommand, it ignores the command and runs the menu.\n"
+    "As a login shell (a name beginning with \"-\", or -l, --login), leaving the main menu starts\n"
+    "the command shell, where typing cordo brings the menu back; ending that shell ends the login.\n"
+    "Started from another shell, leaving the menu returns to it. Given -c COMMAND, as sshd does for\n"
+    "scp, sftp, rsync and \"ssh host command\", it runs the command through the command shell and\n"
+    "ends with its status (a COMMAND that is cordo itself runs the menu, as for a ForceCommand).\n"
     "\n"
     "Settings (environment variables):\n"
     "  CORDO_ROOT      the menu root (default " CORRIDOR_DEFAULT_ROOT ")\n"
     "  CORDO_NETWORK   a directory whose whoami and logout replace the built-in network commands\n"
     "  CORDO_POLICY    open (default) or guarded: whose menus a user may work on\n"
-    "                  (where the store's helper is installed setgid, these three are ignored:\n"
-    "                  the root and the policy come from " CORRIDOR_SETTINGS_FILE ")\n"
+    "  CORDO_COMMAND_SHELL   the command shell (default /bin/bash where it exists, else /bin/sh)\n"
+    "  CORDO_ALLOW_COMMANDS  yes (default) or no: no runs no command and no shell, the menu only\n"
+    "  CORDO_ON_LEAVE  shell or logout: what leaving the main menu does whether or not cordo is a\n"
+    "                  login shell (default: the shell for a login shell, else back to the caller)\n"
+    "                  (where the store's helper is installed setgid, these six are ignored: they\n"
+    "                  come from " CORRIDOR_SETTINGS_FILE " as root, policy, command_shell,\n"
+    "                  allow_commands and on_leave, and network names the network commands)\n"
     "  CORDO_DRIVE_C ... CORDO_DRIVE_Z\n"
     "                  the host directory a DOS drive letter stands for (default: C: is /,\n"
     "                  F: is the parent of the menu root, other letters are not mapped)\n"
     "  CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE   passed on to the menu; see corridor(1)\n"
     "\n"
     "cordo passes CORDO_ROOT, CORDO_NETWORK and CORDO_CONNECTION (the connection number of the\n"
-    "session) to everything it starts, with the network commands first on PATH.\n";
+    "session) to everything it starts, with the network commands first on PATH, cordo on PATH,\n"
+    "and SHELL set to the command shell.\n";
 
 namespace {
 
 constexpr const char* kStoreProgram = "corridor-store";
 // Honoured in a build tree only.
-constexpr const char* kDevelopmentOnly[] = {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY"};
+constexpr const char* kDevelopmentOnly[] = {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY",
+                                            "CORDO_COMMAND_SHELL", "CORDO_ALLOW_COMMANDS", "CORDO_ON_LEAVE"};
 
 // The helper as packaging installs it on a guarded host: setgid, and root's, so that nobody but
 // root can have put it there.
@@ -86,21 +99,121 @@ std::optional<std::string> setting(const EnvironmentLookup& lookup, const std::s
   return value;
 }
 
+// The helper beside cordo, or in ../libexec/corridor/; empty when there is none.
+std::string storeHelperPath(const fs::path& exe) {
+  for (const fs::path& candidate : {exe / "network" / kStoreProgram, exe / ".." / "libexec" / "corridor" / kStoreProgram})
+    if (isProgram(candidate)) return candidate.lexically_normal().string();
+  return {};
+}
+
+std::string_view trimmed(std::string_view s) {
+  auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// sshd hands a ForceCommand of "cordo" back to the account's shell, which is cordo.
+bool namesCordo(std::string_view command) {
+  command = trimmed(command);
+  return command == "cordo" || (command.size() > 6 && command.substr(command.size() - 6) == "/cordo" &&
+                                command.find_first_of(" \t;|&<>$`'\"\\") == std::string_view::npos);
+}
+
+template <typename T>
+struct Choice {
+  std::string_view name;
+  T value;
+};
+constexpr Choice<bool> kAllowChoices[] = {{"yes", true}, {"no", false}};
+constexpr Choice<LeaveAction> kLeaveChoices[] = {{"shell", LeaveAction::Shell}, {"logout", LeaveAction::Logout}};
+
+// A named choice; a bad value is named with the choices there are and `fallback` is kept.
+template <typename T, size_t N>
+void choose(const std::optional<std::string>& value, const Choice<T> (&choices)[N], const std::string& name,
+            T& into, T fallback, std::vector<std::string>& warnings) {
+  if (!value) return;
+  for (const auto& c : choices)
+    if (*value == c.name) {
+      into = c.value;
+      return;
+    }
+  std::string names, fallbackName;
+  for (size_t i = 0; i < N; ++i) {
+    names += (i == 0 ? "" : i + 1 == N ? " nor " : ", ") + std::string(choices[i].name);
+    if (choices[i].value == fallback) fallbackName = choices[i].name;
+  }
+  warnings.push_back(name + ": " + *value + " is neither " + names + "; using " + fallbackName);
+  into = fallback;
+}
+
+std::string defaultCommandShell() { return isProgram("/bin/bash") ? "/bin/bash" : "/bin/sh"; }
+
 }  // namespace
 
-Invocation parseInvocation(const std::vector<std::string>& arguments) {
+Invocation parseInvocation(const std::string& programName, const std::vector<std::string>& arguments) {
+  Invocation invocation;
+  invocation.loginShell = !programName.empty() && programName[0] == '-';
+  std::optional<std::string> command;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--help") return {InvocationKind::ShowHelp, ""};
-    if (a == "-l" || a == "--login") continue;
-    if (a == "-c") {
-      if (i + 1 == arguments.size()) return {InvocationKind::UsageError, "-c needs a command"};
-      ++i;  // the command itself is not run: the menu is
-      continue;
+    if (a == "--help") return {InvocationKind::ShowHelp};
+    if (a == "--version") return {InvocationKind::ShowVersion};
+    if (a == "-l" || a == "--login") {
+      invocation.loginShell = true;
+    } else if (a == "-c" || a == "-lc") {
+      if (i + 1 == arguments.size()) return {InvocationKind::UsageError, false, "", "-c needs a command"};
+      invocation.loginShell |= a == "-lc";
+      command = arguments[++i];
+    } else {
+      return {InvocationKind::UsageError, false, "", "unknown argument \"" + a + "\""};
     }
-    return {InvocationKind::UsageError, "unknown argument \"" + a + "\""};
   }
-  return {InvocationKind::RunMenu, ""};
+  if (command && !namesCordo(*command)) {
+    invocation.kind = InvocationKind::RunCommand;
+    invocation.command = *command;
+  }
+  return invocation;
+}
+
+bool leavingStartsShell(const ShellSettings& settings, bool loginShell) {
+  if (!settings.allowCommands) return false;
+  if (settings.onLeave == LeaveAction::ByInvocation) return loginShell;
+  return settings.onLeave == LeaveAction::Shell;
+}
+
+ShellSettingsRead readShellSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
+                                    const std::string& settingsFile) {
+  ShellSettingsRead read;
+  const std::string helper = storeHelperPath(exeDir);
+  std::optional<std::string> shell, allow, leave;
+  std::string prefix = "CORDO_";
+  if (!helper.empty() && isInstalledSetgid(helper)) {
+    network::StoreSettings file{CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, "", ""};
+    std::vector<std::string> complaints;  // the helper names them itself
+    if (!network::readStoreSettingsFile(settingsFile, file, complaints, read.fatal)) return read;
+    auto given = [](const std::string& v) { return v.empty() ? std::nullopt : std::optional<std::string>(v); };
+    shell = given(file.commandShell), allow = given(file.allowCommands), leave = given(file.onLeave);
+    prefix = settingsFile + ": ";
+  } else {
+    shell = setting(lookup, "CORDO_COMMAND_SHELL"), allow = setting(lookup, "CORDO_ALLOW_COMMANDS");
+    leave = setting(lookup, "CORDO_ON_LEAVE");
+  }
+  auto named = [&](const char* guardedKey, const char* variable) {
+    return prefix == "CORDO_" ? std::string(variable) : prefix + guardedKey;
+  };
+  ShellSettings s;
+  s.commandShell = defaultCommandShell();
+  if (shell) {
+    if (!shell->empty() && (*shell)[0] == '/' && isProgram(*shell)) s.commandShell = *shell;
+    else read.warnings.push_back(named("command_shell", "CORDO_COMMAND_SHELL") + ": " + *shell +
+                                 " is not a program; using " + s.commandShell);
+  }
+  // A value that cannot be read takes the stricter choice: the safe reading of a slip in "no" or
+  // "logout" on a kiosk host.
+  choose(allow, kAllowChoices, named("allow_commands", "CORDO_ALLOW_COMMANDS"), s.allowCommands, false, read.warnings);
+  choose(leave, kLeaveChoices, named("on_leave", "CORDO_ON_LEAVE"), s.onLeave, LeaveAction::Logout, read.warnings);
+  read.settings = s;
+  return read;
 }
 
 SettingsRead readSettings(const EnvironmentLookup& environment, const std::string& exeDir,
@@ -111,9 +224,7 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
 
   const fs::path storeCandidates[] = {exe / "network" / kStoreProgram,
                                       exe / ".." / "libexec" / "corridor" / kStoreProgram};
-  std::string storePath;
-  for (const fs::path& candidate : storeCandidates)
-    if (storePath.empty() && isProgram(candidate)) storePath = candidate.lexically_normal().string();
+  std::string storePath = storeHelperPath(exe);
   if (storePath.empty()) {
     read.fatal = std::string("the menu store's helper ") + kStoreProgram + " is not installed beside cordo (looked in " +
                  storeCandidates[0].parent_path().string() + " and " +
@@ -197,6 +308,13 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
   }
 
   s.drives = readDriveSettings(lookup, s.root, read.warnings);
+  ShellSettingsRead shell = readShellSettings(environment, exeDir, settingsFile);
+  read.warnings.insert(read.warnings.end(), shell.warnings.begin(), shell.warnings.end());
+  if (!shell.settings) {
+    read.fatal = shell.fatal;
+    return read;
+  }
+  s.shell = *shell.settings;
   read.settings = std::move(s);
   return read;
 }

@@ -10,19 +10,38 @@
 
 namespace cordo {
 
-enum class InvocationKind { RunMenu, ShowHelp, UsageError };
+enum class InvocationKind { RunMenu, RunCommand, ShowHelp, ShowVersion, UsageError };
 
 struct Invocation {
   InvocationKind kind = InvocationKind::RunMenu;
-  std::string error;  // for UsageError, one line
+  bool loginShell = false;  // named "-..." by login or sshd, or given -l / --login
+  std::string command;      // for RunCommand: sshd's "-c COMMAND"
+  std::string error;        // for UsageError, one line
 };
 
-// The arguments after argv[0]. A login shell's "-l"/"--login" and sshd's "-c COMMAND" are
-// accepted; the command is not run, the menu is (as with a ForceCommand).
-Invocation parseInvocation(const std::vector<std::string>& arguments);
+// programName: argv[0]; arguments: the ones after it. "-c COMMAND" runs the command (scp, sftp,
+// "ssh host cmd"), except a command that is cordo itself, which runs the menu as a ForceCommand
+// asks.
+Invocation parseInvocation(const std::string& programName, const std::vector<std::string>& arguments);
 
 extern const char* const kUsageLine;
 extern const char* const kHelpText;
+// What sshd's commands get on an account that offers the menu alone.
+extern const char* const kMenuOnlyLine;
+
+// What leaving the main menu does. Unset: a login shell starts the command shell, cordo started
+// from another shell returns to it.
+enum class LeaveAction { ByInvocation, Shell, Logout };
+
+// What a login may do besides the menu.
+struct ShellSettings {
+  std::string commandShell;   // absolute; run for sshd's commands and on leaving the menu
+  bool allowCommands = true;  // false: the menu only, no commands and no shell
+  LeaveAction onLeave = LeaveAction::ByInvocation;
+};
+
+// Whether leaving the main menu starts the command shell rather than ending cordo.
+bool leavingStartsShell(const ShellSettings& settings, bool loginShell);
 
 struct CordoSettings {
   std::string root;           // absolute
@@ -35,6 +54,7 @@ struct CordoSettings {
   // chooses neither the root nor the network commands nor the policy.
   bool guardedHost = false;
   DriveMap drives;
+  ShellSettings shell;
 };
 
 struct SettingsRead {
@@ -51,6 +71,18 @@ extern const char* const kSettingsFile;
 // a guarded host's root is read from.
 SettingsRead readSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
                           const std::string& settingsFile = kSettingsFile);
+
+struct ShellSettingsRead {
+  std::optional<ShellSettings> settings;  // nothing when the settings file cannot be trusted
+  std::vector<std::string> warnings;
+  std::string fatal;
+};
+
+// The shell settings alone, for "cordo -c", which needs neither the menu root nor the menu
+// program: from the settings file on a guarded host, else from the environment (CORDO_COMMAND_SHELL,
+// CORDO_ALLOW_COMMANDS, CORDO_ON_LEAVE).
+ShellSettingsRead readShellSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
+                                    const std::string& settingsFile = kSettingsFile);
 
 // The directory of the running program, from /proc/self/exe.
 std::string executableDirectory();

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
+
+#include "common/program_options.h"
 
 #include "cordo/batch_interpreter.h"
 #include "cordo/child_process.h"
@@ -74,7 +77,18 @@ struct MenuRun {
   std::optional<std::string> directory;  // where the menu program ended, when it said so
   std::string failure;                   // otherwise what happened to it
   int status = 0;                        // its exit status: not 0 when it ended on a failure
+  int waitStatus = 0;                    // as waitpid gave it
 };
+
+// Ctrl-C or Ctrl-\ typed ahead can still reach the menu program while it starts, before the
+// terminal is in its raw mode; that ends the menu, never the login. A menu that ends so at once
+// every time is let go after a few.
+constexpr int kMenuRestartsAfterSignalKeys = 16;
+
+bool endedBySignalKey(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus) == SIGINT || WTERMSIG(waitStatus) == SIGQUIT;
+  return WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 128 + SIGINT || WEXITSTATUS(waitStatus) == 128 + SIGQUIT);
+}
 
 // The report is in the pipe by the time the menu program has ended; it is read without waiting
 // for the pipe to close, since a command the menu started may still hold the other end.
@@ -112,11 +126,25 @@ MenuRun runMenuProgram(const CordoSettings& settings, const StoreLink& store) {
   int status = waitChild(pid);
   auto directory = readReport(fds[0]);
   close(fds[0]);
-  if (directory) return {directory, "", WIFEXITED(status) ? WEXITSTATUS(status) : 1};
-  return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended"};
+  if (directory) return {directory, "", WIFEXITED(status) ? WEXITSTATUS(status) : 1, status};
+  return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended", 0, status};
 }
 
+// The user's PATH with cordo's own folder at its end, unless it is there already, so that typing
+// "cordo" in the command shell brings the menu back.
+std::string pathWithCordo(const std::string& exeDir) {
+  const char* path = std::getenv("PATH");
+  std::string value = (path && *path) ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::istringstream entries(value);
+  for (std::string entry; std::getline(entries, entry, ':');)
+    if (entry == exeDir) return value;
+  return value + ":" + exeDir;
+}
+
+// Everything cordo runs sees the command shell as SHELL: a program that starts "$SHELL" must not
+// start another menu inside this one.
 void setUpEnvironment(const CordoSettings& settings, int connection) {
+  setenv("SHELL", settings.shell.commandShell.c_str(), 1);
   setenv("CORDO_NETWORK", settings.networkDir.c_str(), 1);
   setenv("CORDO_CONNECTION", std::to_string(connection).c_str(), 1);
   setenv("CORDO_ROOT", settings.root.c_str(), 1);
@@ -128,12 +156,54 @@ void setUpEnvironment(const CordoSettings& settings, int connection) {
   unsetenv("CORDO_WARNED");
 }
 
+// sshd's "cordo -c COMMAND": the command through the command shell, which takes cordo's place so
+// that its status is the login's.
+int runCommand(const EnvironmentLookup& environment, const std::string& exeDir, const std::string& command) {
+  ShellSettingsRead read = readShellSettings(environment, exeDir);
+  for (const auto& warning : read.warnings) complain(warning);
+  if (!read.settings) {
+    complain(read.fatal);
+    return 1;
+  }
+  const ShellSettings& shell = *read.settings;
+  if (!shell.allowCommands) {
+    std::cerr << kMenuOnlyLine << std::endl;
+    return 1;
+  }
+  setenv("SHELL", shell.commandShell.c_str(), 1);
+  setenv("PATH", pathWithCordo(exeDir).c_str(), 1);
+  execl(shell.commandShell.c_str(), shell.commandShell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+  complain("cannot start the command shell " + shell.commandShell + ": " + std::strerror(errno));
+  return 127;
+}
+
+// Leaving the menu of a login: the command shell, interactive, where the batch left off; the
+// login ends with it. The store's connection is given back first: a "cordo" typed there takes one
+// of its own.
+int runCommandShell(const ShellSettings& shell, const std::string& directory, const std::string& exeDir,
+                    const StoreLink& store) {
+  close(store.socketFd);
+  ChildOptions options;
+  options.directory = directory;
+  options.addedEnvironment.push_back("PATH=" + pathWithCordo(exeDir));
+  std::string error;
+  int pid = startChild({shell.commandShell, "-i"}, options, error);
+  if (pid < 0) {
+    complain(error);
+    return 1;
+  }
+  return shellStatus(waitChild(pid));
+}
+
 }  // namespace
 
 int runStartCommand(int argc, char** argv) {
-  Invocation invocation = parseInvocation(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  if (invocation.kind == InvocationKind::ShowHelp) {
-    std::cout << kHelpText;
+  Invocation invocation = parseInvocation(argc > 0 && argv[0] ? argv[0] : "",
+                                          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (invocation.kind == InvocationKind::ShowHelp || invocation.kind == InvocationKind::ShowVersion) {
+    corridor::answerProgramOption(invocation.kind == InvocationKind::ShowHelp ? corridor::ProgramOption::Help
+                                                                              : corridor::ProgramOption::Version,
+                                  "cordo", kHelpText);
     return 0;
   }
   if (invocation.kind == InvocationKind::UsageError) {
@@ -147,7 +217,9 @@ int runStartCommand(int argc, char** argv) {
     const char* value = std::getenv(name.c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
   };
-  SettingsRead read = readSettings(environment, executableDirectory());
+  const std::string exeDir = executableDirectory();
+  if (invocation.kind == InvocationKind::RunCommand) return runCommand(environment, exeDir, invocation.command);
+  SettingsRead read = readSettings(environment, exeDir);
   for (const auto& warning : read.warnings) warn(warning);
   if (!read.settings) {
     complain(read.fatal);
@@ -177,11 +249,22 @@ int runStartCommand(int argc, char** argv) {
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  forwardEndingSignals();
   termios terminalModes{};
   bool haveTerminal = isatty(0) && tcgetattr(0, &terminalModes) == 0;
+  // Asked to end (SIGTERM, SIGHUP): the child had the signal too and has ended; the terminal gets
+  // back the modes it had when cordo started.
+  auto endedBySignal = [&]() -> std::optional<int> {
+    int sig = endingSignal();
+    if (!sig) return std::nullopt;
+    if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+    return 128 + sig;
+  };
 
   TerminalHost host(settings.logoutCommand);
+  int restartsAfterSignalKeys = 0;
   for (;;) {
+    if (auto status = endedBySignal()) return record.end(*status);
     if (auto ending = storeHelperEnding(store)) {
       complain("the menu store's helper " + *ending + "; the session cannot go on");
       return record.end(1);
@@ -195,10 +278,13 @@ int runStartCommand(int argc, char** argv) {
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
     // The settings' warnings of the menu program stand after its first run only.
     setenv("CORDO_WARNED", "1", 1);
+    if (auto status = endedBySignal()) return record.end(*status);
     if (!run.directory) {
+      if (endedBySignalKey(run.waitStatus) && ++restartsAfterSignalKeys <= kMenuRestartsAfterSignalKeys) continue;
       complain(run.failure);
       return record.end(1);
     }
+    restartsAfterSignalKeys = 0;
     // A menu program that ended on a failure has said so; its batch still runs, and the session
     // then ends with its status.
     HandOffBatch batch = takeHandOffBatch(session, *run.directory);
@@ -208,7 +294,12 @@ int runStartCommand(int argc, char** argv) {
       return record.end(1);
     }
     BatchState state = startBatchState(settings.drives, batch.directory);
-    if (runBatch(state, batch.text, host) != BatchEnd::Restart) return record.end(run.status);
+    BatchEnd end = runBatch(state, batch.text, host);
+    if (auto status = endedBySignal()) return record.end(*status);
+    if (end == BatchEnd::Restart) continue;
+    if (end == BatchEnd::Finished && leavingStartsShell(settings.shell, invocation.loginShell))
+      return record.end(runCommandShell(settings.shell, hostPath(state.drives, state.current()), exeDir, store));
+    return record.end(run.status);
   }
 }
 

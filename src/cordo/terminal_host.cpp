@@ -108,8 +108,9 @@ std::optional<char> TerminalHost::waitKey() {
   }
   char key = 0;
   ssize_t n;
+  // A SIGTERM or SIGHUP to cordo ends the wait: the session is ending.
   do n = read(0, &key, 1);
-  while (n < 0 && errno == EINTR);
+  while (n < 0 && errno == EINTR && !endingSignal());
   if (terminal) {
     // The rest of an escape sequence (an arrow key, a function key) belongs to this key press.
     if (n == 1 && key == '\x1b') {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/program_options.h"
 #include "common/store_protocol.h"
 #include "network/store_policy.h"
 #include "network/store_server.h"
@@ -30,6 +31,13 @@
 namespace {
 
 constexpr const char* kProgram = "corridor-store";
+
+constexpr const char* kHelp =
+    "usage: corridor-store [--fd N]\n"
+    "       corridor-store --root DIR [--fd N] [--policy open|guarded] [--admin-group GROUP]\n"
+    "Serves the menu root to the user who started it over the socket on descriptor N (3 unless\n"
+    "given); cordo starts it once per login. Installed setgid, it takes its settings from\n"
+    CORRIDOR_SETTINGS_FILE " alone; otherwise --root names a development store of one's own.\n";
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
@@ -156,6 +164,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   const bool privileged = getegid() != getgid() || geteuid() != getuid();
+  if (auto option = corridor::programOption(argc, argv)) {
+    corridor::answerProgramOption(*option, kProgram, kHelp);
+    return 0;
+  }
 
   Arguments args = parseArguments(argc, argv, privileged);
   if (!args.error.empty()) return refuse(args.error);

@@ -41,6 +41,9 @@ const SettingKey kKeys[] = {
        s.network = std::string(v);
        return true;
      }},
+    {"command_shell", [](std::string_view v, StoreSettings& s) { return s.commandShell = v, true; }},
+    {"allow_commands", [](std::string_view v, StoreSettings& s) { return s.allowCommands = v, true; }},
+    {"on_leave", [](std::string_view v, StoreSettings& s) { return s.onLeave = v, true; }},
     {"admin_group",
      [](std::string_view v, StoreSettings& s) {
        if (v.find_first_of(std::string_view(" \t\0", 3)) != std::string_view::npos) return false;

@@ -18,6 +18,9 @@ struct StoreSettings {
   // cordo's: a folder whose whoami and logout replace the built-in network commands on a guarded
   // host (the store itself binds menus to the kernel's account, whatever who-am-I prints).
   std::string network;
+  // cordo's too, kept as written and checked by cordo: the command shell, whether sshd's commands
+  // ("cordo -c") may run, and what leaving the menu does.
+  std::string commandShell, allowCommands, onLeave;
 };
 
 // `text` read over `settings` (which holds the defaults). Every bad line is skipped and named, with
