@@ -51,6 +51,7 @@ std::unique_ptr<PtySession> CordoFixture::startCordo(const CordoRun& run) {
   o.env.insert(o.env.end(), run.env.begin(), run.env.end());
   std::vector<std::string> argv = run.prefix;
   argv.push_back(CORRIDOR_BUILD_DIR "/cordo");
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
   return std::make_unique<PtySession>(argv, o);
 }
 

@@ -22,6 +22,7 @@ struct CordoRun {
   std::string audio = "none";         // CORDO_AUDIO
   std::string graphics = "none";      // CORDO_GRAPHICS
   std::vector<std::pair<std::string, std::string>> env{};  // on top of the CORDO_ settings
+  std::vector<std::string> args{};    // cordo's own arguments
 };
 
 class CordoFixture : public ::testing::Test {

@@ -1,0 +1,218 @@
+// cordo as a login shell in a pseudo-terminal: leaving the menu for the command shell and coming
+// back, sshd's commands, signal keys typed ahead, signals to cordo alone, and terminals corridor
+// cannot drive.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "e2e_fixture.h"
+#include "file_bytes.h"
+#include "pty_harness.h"
+#include "scripted_console.h"
+
+namespace corridor {
+namespace {
+
+using testing::PtyOptions;
+using testing::PtySession;
+
+class LoginShell : public testing::CordoFixture {
+ protected:
+  void writeMenus() override {
+    write("root/userlist.mnu", "ALICE\r\n");
+    write("root/ALICE.MNU", testing::menuFileBytes({{"Quick", "", "true"}, {"Shell", "", "$SHELL"}}, "", false));
+  }
+
+  // A running child of `parent` by its program's name.
+  static int childOf(int parent, const std::string& program) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), {});
+      auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      int ppid = 0;
+      auto open = text.find('(');
+      if (open == std::string::npos || text.substr(open + 1, close - open - 1) != program) continue;
+      if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z')
+        return std::stoi(name);
+    }
+    return 0;
+  }
+  static bool gone(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+  }
+};
+
+TEST_F(LoginShell, LeavingTheMenuStartsTheShellWhereCordoBringsItBack) {
+  auto pty = startCordo({.env = {{"CORDO_COMMAND_SHELL", "/bin/sh"}, {"PS1", "prompt$ "}}, .args = {"-l"}});
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  pty->sendFunctionKey(7);
+  ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
+  ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
+  pty->sendKeys("echo in-the-$((6*7))-shell \"$SHELL\"\r");
+  ASSERT_TRUE(pty->waitForText("in-the-42-shell /bin/sh", 5)) << pty->output();
+  // The demo's "Shell" item runs $SHELL: the command shell, never a menu inside the menu.
+  pty->sendKeys("cordo\r");
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  pty->sendKeys("b");
+  ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
+  pty->sendKeys("exit\r");
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  // The inner cordo was started from a shell: leaving it returns there.
+  pty->sendFunctionKey(7);
+  ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
+  pty->sendKeys("exit 3\r");
+  EXPECT_EQ(pty->waitForExit(10), 3) << "the login ends with its shell";
+}
+
+TEST_F(LoginShell, AKioskEndsTheLoginOnLeaving) {
+  for (auto setting : {std::pair<std::string, std::string>{"CORDO_ON_LEAVE", "logout"}, {"CORDO_ALLOW_COMMANDS", "no"}}) {
+    SCOPED_TRACE(setting.first);
+    auto pty = startCordo({.env = {setting}, .args = {"--login"}});
+    ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+    pty->sendFunctionKey(7);
+    EXPECT_EQ(pty->waitForExit(10), 0);
+  }
+}
+
+// As sshd runs scp, sftp, rsync and "ssh host cmd": no menu, no abort, the command's own status.
+TEST_F(LoginShell, SshCommandsRunThroughMinusC) {
+  auto pty = startCordo({.args = {"-c", "echo remote-$((2+3)); exit 4"}});
+  EXPECT_EQ(pty->waitForExit(10), 4) << pty->output();
+  EXPECT_NE(pty->output().find("remote-5"), std::string::npos) << pty->output();
+  EXPECT_EQ(pty->output().find("terminate called"), std::string::npos);
+
+  auto refused = startCordo({.env = {{"CORDO_ALLOW_COMMANDS", "no"}}, .args = {"-c", "echo remote"}});
+  EXPECT_EQ(refused->waitForExit(10), 1);
+  EXPECT_NE(refused->output().find("This account offers the menu only."), std::string::npos) << refused->output();
+  EXPECT_EQ(refused->output().find("remote\r\n"), std::string::npos);
+}
+
+// Ctrl-C and Ctrl-\ typed at every moment just after an item is picked: while the menu ends, while
+// the item runs and while the menu starts again. The item may be cut short; the login never is.
+TEST_F(LoginShell, TypedAheadSignalKeysNeverEndTheLogin) {
+  auto pty = startCordo({.args = {"-l"}});
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  for (int round = 0; round < 40; ++round) {
+    pty->sendKeys("a");
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 750));
+    pty->sendKeys(round % 2 ? "\x03" : "\x1c");
+    pty->pump(5);
+    ASSERT_FALSE(pty->waitForExit(0.01).has_value()) << "round " << round << "\n" << pty->output();
+  }
+  // Whatever was typed ahead has been taken; the menu is there and works.
+  ASSERT_TRUE(pty->waitUntil([&] {
+    pty->pump(200);
+    return pty->rowText(24).find("Your Selection?") != std::string::npos;
+  }, 20)) << pty->output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pty->pump(100);
+  ASSERT_NE(pty->rowText(24).find("Your Selection?"), std::string::npos);
+  EXPECT_FALSE(pty->waitForExit(0.2).has_value());
+  EXPECT_EQ(pty->output().find("without saying where it ended"), std::string::npos);
+}
+
+// cordo started from another program (not the terminal's session leader, whose end would hang up
+// the menu by itself): a signal to cordo alone ends the menu program too, and the terminal is
+// given back as it was.
+TEST_F(LoginShell, ASignalToCordoAloneEndsTheMenuTooAndRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    auto pty = startCordo({.prefix = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo cordo-ended-$?; stty -a; sleep 5"},
+                           .args = {"-l"}});
+    ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+    const int cordo = childOf(pty->pid(), "cordo");
+    ASSERT_GT(cordo, 0);
+    const int menu = childOf(cordo, "corridor");
+    ASSERT_GT(menu, 0);
+    const size_t before = pty->output().size();
+    kill(cordo, sig);
+    const std::string ended = "cordo-ended-" + std::to_string(128 + sig);
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find(ended, before) != std::string::npos; }, 10))
+        << pty->output().substr(before);
+    EXPECT_TRUE(pty->waitUntil([&] { return gone(menu); }, 5)) << "the menu program is left running";
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find("speed", before) != std::string::npos; }, 5));
+    const std::string after = pty->output().substr(before);
+    EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos) << "the normal screen is back";
+    EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << "the cursor is back";
+    const std::string modes = after.substr(after.find("speed"));
+    for (const std::string mode : {"icanon", "echo", "isig", "icrnl"}) {
+      EXPECT_NE(modes.find(mode), std::string::npos) << mode;
+      EXPECT_EQ(modes.find("-" + mode + " "), std::string::npos) << mode << " is back on\n" << modes;
+    }
+  }
+}
+
+// corridor itself, run by hand: every program answers --help and --version and does nothing else
+// (the help comes first, so logout has logged nobody out);
+// a terminal it cannot drive gets one line and a failure, never an abort.
+TEST(ProgramStart, HelpVersionAndTerminalsItCannotUse) {
+  testing::TempFolder folder("corridor-start");
+  const std::string dir = folder.path();
+  for (const char* program : {"corridor", "cordo", "network/whoami", "network/logout", "network/corridor-store"}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + option);
+      const std::string out = dir + "/out";
+      std::string command = std::string("cd '") + dir + "' && " + CORRIDOR_BUILD_DIR + "/" + program + " " + option +
+                            " </dev/null >'" + out + "' 2>&1";
+      int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      std::string text = testing::readFileBytes(out);
+      if (std::string(option) == "--help") EXPECT_EQ(text.rfind("usage: ", 0), 0u) << text;
+      else EXPECT_NE(text.find("(Corridor) 1.0\n"), std::string::npos) << text;
+    }
+  }
+
+  // No terminal at all.
+  const std::string err = dir + "/err";
+  int status = std::system((std::string("cd '") + dir + "' && " + CORRIDOR_BUILD_DIR + "/corridor </dev/null >/dev/null 2>'" + err + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::readFileBytes(err), "corridor: standard input and output must be a terminal\n");
+
+  struct Case {
+    std::string term;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"dumb", "corridor: the terminal (TERM=dumb) cannot show a full screen"},
+      {"", "corridor: the terminal (TERM=) cannot show a full screen"},
+      {"no-such-terminal", "corridor: this host has no description of the terminal TERM=no-such-terminal"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.term);
+    PtyOptions options;
+    options.env = {{"TERM", k.term}};
+    options.workingDir = dir;
+    PtySession pty({CORRIDOR_BUILD_DIR "/corridor"}, options);
+    EXPECT_EQ(pty.waitForExit(10), 1) << pty.output();
+    EXPECT_NE(pty.output().find(k.says), std::string::npos) << pty.output();
+    EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << "nothing of a full screen was sent";
+  }
+}
+
+TEST_F(LoginShell, AnUnknownXtermRunsAsXtermAndSaysSo) {
+  auto pty = startCordo({.env = {{"TERM", "xterm-no-such-variant"}}});
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  EXPECT_NE(pty->output().find("corridor: this host has no description of TERM=xterm-no-such-variant; running as xterm"),
+            std::string::npos);
+  pty->sendFunctionKey(7);
+  EXPECT_EQ(pty->waitForExit(10), 0);
+}
+
+}  // namespace
+}  // namespace corridor
