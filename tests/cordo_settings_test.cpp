@@ -73,6 +73,90 @@ TEST_F(CordoSettingsTest, ADevelopmentStoreServesTheRootOfTheEnvironmentOpenUnle
   EXPECT_NE(missing.fatal.find("corridor-store is not installed beside cordo"), std::string::npos) << missing.fatal;
 }
 
+// What a login may do besides the menu; a value that cannot be read takes the stricter choice.
+TEST_F(CordoSettingsTest, TheShellSettingsOfADevelopmentHostComeFromTheEnvironment) {
+  const std::string bash = fs::exists("/bin/bash") ? "/bin/bash" : "/bin/sh";
+  struct Case {
+    std::map<std::string, std::string> given;
+    std::string shell;
+    bool allow;
+    cordo::LeaveAction leave;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {{}, bash, true, cordo::LeaveAction::ByInvocation, ""},
+      {{{"CORDO_COMMAND_SHELL", "/bin/sh"}, {"CORDO_ALLOW_COMMANDS", "no"}, {"CORDO_ON_LEAVE", "shell"}},
+       "/bin/sh", false, cordo::LeaveAction::Shell, ""},
+      {{{"CORDO_ON_LEAVE", "logout"}, {"CORDO_ALLOW_COMMANDS", "yes"}}, bash, true, cordo::LeaveAction::Logout, ""},
+      {{{"CORDO_COMMAND_SHELL", "sh"}}, bash, true, cordo::LeaveAction::ByInvocation,
+       "CORDO_COMMAND_SHELL: sh is not a program; using " + bash},
+      {{{"CORDO_ALLOW_COMMANDS", "No"}}, bash, false, cordo::LeaveAction::ByInvocation,
+       "CORDO_ALLOW_COMMANDS: No is neither yes nor no; using no"},
+      {{{"CORDO_ON_LEAVE", "exit"}}, bash, true, cordo::LeaveAction::Logout,
+       "CORDO_ON_LEAVE: exit is neither shell nor logout; using logout"},
+  };
+  const auto plain = env;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.warning);
+    env = plain;
+    env.insert(k.given.begin(), k.given.end());
+    auto r = read();
+    ASSERT_TRUE(r.settings) << r.fatal;
+    EXPECT_EQ(r.settings->shell.commandShell, k.shell);
+    EXPECT_EQ(r.settings->shell.allowCommands, k.allow);
+    EXPECT_EQ(r.settings->shell.onLeave, k.leave);
+    EXPECT_EQ(r.warnings, k.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.warning});
+  }
+}
+
+TEST(CordoLeaving, StartsTheShellForALoginUnlessTheSettingsSayOtherwise) {
+  using cordo::LeaveAction;
+  struct Case {
+    bool allow;
+    LeaveAction leave;
+    bool login, shell;
+  };
+  const Case cases[] = {
+      {true, LeaveAction::ByInvocation, true, true},   {true, LeaveAction::ByInvocation, false, false},
+      {true, LeaveAction::Shell, false, true},         {true, LeaveAction::Logout, true, false},
+      {false, LeaveAction::ByInvocation, true, false}, {false, LeaveAction::Shell, true, false},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(cordo::leavingStartsShell({"/bin/sh", k.allow, k.leave}, k.login), k.shell)
+        << k.allow << " " << static_cast<int>(k.leave) << " " << k.login;
+}
+
+TEST(CordoInvocation, NamesLoginShellsAndCommands) {
+  using cordo::InvocationKind;
+  struct Case {
+    std::string argv0;
+    std::vector<std::string> args;
+    InvocationKind kind;
+    bool login;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"-cordo", {}, InvocationKind::RunMenu, true, ""},
+      {"cordo", {}, InvocationKind::RunMenu, false, ""},
+      {"cordo", {"-l"}, InvocationKind::RunMenu, true, ""},
+      {"cordo", {"-c", "scp -t /tmp"}, InvocationKind::RunCommand, false, "scp -t /tmp"},
+      {"cordo", {"-l", "-c", "ls"}, InvocationKind::RunCommand, true, "ls"},
+      {"cordo", {"-c", "cordo"}, InvocationKind::RunMenu, false, ""},
+      {"cordo", {"-c", " /usr/bin/cordo "}, InvocationKind::RunMenu, false, ""},
+      {"cordo", {"-c", "/usr/bin/cordo; rm x"}, InvocationKind::RunCommand, false, "/usr/bin/cordo; rm x"},
+      {"cordo", {"-c", "cordo2"}, InvocationKind::RunCommand, false, "cordo2"},
+      {"cordo", {"--version"}, InvocationKind::ShowVersion, false, ""},
+      {"cordo", {"-c"}, InvocationKind::UsageError, false, ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.argv0 + " " + (k.args.empty() ? "" : k.args.back()));
+    auto i = cordo::parseInvocation(k.argv0, k.args);
+    EXPECT_EQ(i.kind, k.kind);
+    EXPECT_EQ(i.loginShell, k.login);
+    EXPECT_EQ(i.command, k.command);
+  }
+}
+
 TEST_F(CordoSettingsTest, AGuardedHostTakesItsRootFromTheSettingsFileAndIgnoresTheEnvironment) {
   if (getuid() != 0) GTEST_SKIP() << "only root can install the helper as packaging does";
   ASSERT_EQ(chown(helper().c_str(), 0, 0), 0);
@@ -104,6 +188,15 @@ TEST_F(CordoSettingsTest, AGuardedHostTakesItsRootFromTheSettingsFileAndIgnoresT
   ASSERT_TRUE(missing.settings) << missing.fatal;
   EXPECT_EQ(missing.settings->networkDir, (top / "bin/network").string()) << "a missing folder names nothing";
   ASSERT_EQ(missing.warnings.size(), 1u);
+
+  // The shell settings come from the file alone.
+  env["CORDO_ALLOW_COMMANDS"] = "yes";
+  std::ofstream(top / "corridor.conf", std::ios::app) << "allow_commands = no\non_leave = logout\ncommand_shell = /bin/sh\n";
+  auto shell = read();
+  ASSERT_TRUE(shell.settings) << shell.fatal;
+  EXPECT_FALSE(shell.settings->shell.allowCommands);
+  EXPECT_EQ(shell.settings->shell.onLeave, cordo::LeaveAction::Logout);
+  EXPECT_EQ(shell.settings->shell.commandShell, "/bin/sh");
 
   // A settings file that someone else could have changed is not trusted.
   fs::permissions(top / "corridor.conf", fs::perms::others_write, fs::perm_options::add);
