@@ -156,8 +156,8 @@ Invocation parseInvocation(const std::string& programName, const std::vector<std
   std::optional<std::string> command;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--help") return {InvocationKind::ShowHelp};
-    if (a == "--version") return {InvocationKind::ShowVersion};
+    if (a == "--help") return {InvocationKind::ShowHelp, false, "", ""};
+    if (a == "--version") return {InvocationKind::ShowVersion, false, "", ""};
     if (a == "-l" || a == "--login") {
       invocation.loginShell = true;
     } else if (a == "-c" || a == "-lc") {
