@@ -120,14 +120,20 @@ TEST_F(CordoBatch, DirectoriesPerDriveAndNeverAboveTheDriveRoot) {
       {"@cd \\nowhere\r\n@cd ..\\5\\missing\r\n@pwd", "Invalid directory\nInvalid directory\n{sh %F%/MENU/5: pwd}\n"},
       // an unmapped drive is named and the batch goes on on the same drive
       {"@Q:\r\n@cd D:\\x\r\n@pwd", "Invalid drive\nInvalid drive\n{sh %F%/MENU/5: pwd}\n"},
+      // a host path goes to that folder on the drive that holds it; one no drive holds, or that is
+      // not there, changes nothing
+      {"@cd %C%/home/alice\r\n@pwd\r\n@cd\r\n@F:\r\n@pwd", "{sh %C%/home/alice: pwd}\nC:\\home\\alice\n{sh %F%/MENU/5: pwd}\n"},
+      {"@cd %C%/nowhere\r\n@cd /proc/self/../../nowhere-at-all\r\n@pwd",
+       "Invalid directory\nInvalid directory\n{sh %F%/MENU/5: pwd}\n"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.batch);
     host.transcript.clear();
-    EXPECT_EQ(run(k.batch, f + "/MENU/5"), BatchEnd::Finished);
-    std::string expected = k.transcript;
+    std::string batch = k.batch, expected = k.transcript;
     for (auto [mark, value] : {std::pair<std::string, std::string>{"%C%", c}, {"%F%", f}})
-      for (size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), value);
+      for (std::string* text : {&batch, &expected})
+        for (size_t at; (at = text->find(mark)) != std::string::npos;) text->replace(at, mark.size(), value);
+    EXPECT_EQ(run(batch, f + "/MENU/5"), BatchEnd::Finished);
     EXPECT_EQ(host.transcript, expected);
   }
 }

@@ -22,7 +22,8 @@ class HandOffTest : public ::testing::Test {
     t.writeFile("ALICE.MNU", testing::menuFileBytes({{"List", "C:\\DOS\\UTIL", "dir~ver"},
                                                      {"Plain", "", "ls"},
                                                      {"Trailing", "", "ls~"},
-                                                     {"Tools", "", "SUB-MENU"}}));
+                                                     {"Tools", "", "SUB-MENU"},
+                                                     {"Data", "/srv/data", "ls"}}));
   }
   Outcome start() {
     return testing::runFlow([&] { startProgram(t.con, s); });
@@ -41,6 +42,8 @@ TEST_F(HandOffTest, PickingAnItemWritesTheBatchAndTheStateAndEnds) {
       {"a", "@echo off\r\ncd ..\r\nC:\r\ncd\\DOS\\UTIL\r\ndir\r\nver\r\ncls\r\ncordo\r\n"},
       {"B", "@echo off\r\ncd ..\r\nls\r\ncls\r\ncordo\r\n"},
       {"c", "@echo off\r\ncd ..\r\nls\r\n\r\ncls\r\ncordo\r\n"},
+      // a folder of the host as such: cordo finds the drive that holds it
+      {"e", "@echo off\r\ncd ..\r\ncd /srv/data\r\nls\r\ncls\r\ncordo\r\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::current_path(t.root());

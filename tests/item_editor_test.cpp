@@ -181,6 +181,38 @@ TEST_F(ItemEditorTest, AddingAnItemWritesTheMenuWithDirectoryAndCommandAsTyped) 
   EXPECT_EQ(t.row(9, 9, 4), "Docs");
 }
 
+// A directory the batch can go to: a drive, with or without a path, or a folder of the host as
+// such. Anything else is refused on the prompt line and the field is edited again.
+TEST_F(ItemEditorTest, TheDirectoryMustBeADriveAndPathOrAHostFolder) {
+  const std::string Refused = "Main Menu:  A directory is C:\\PATH or /path.  Hit any key.";
+  struct Case {
+    std::string typed;
+    bool accepted;
+  } cases[] = {{"/srv/data", true}, {"C:\\home", true}, {"d:", true}, {"", true},
+               {"tmp", false},     {"C:home", false},   {"CD", false}, {"~/src", false}};
+  for (const Case& c : cases) {
+    t.writeFile("ALICE.MNU", writtenBytes(MainItems));
+    t.sink.beeps = 0;
+    t.term.key(F2).key("c").type("Notes").key(keys::Enter).type(c.typed).key(keys::Enter);
+    if (c.accepted) {
+      t.term.type("true").key(keys::Enter);
+      ASSERT_EQ(start(), Outcome::ScriptEnded) << c.typed;
+      EXPECT_EQ(t.readFile("ALICE.MNU"), writtenBytes(with(MainItems, 3, {"Notes", c.typed, "true"}))) << c.typed;
+      continue;
+    }
+    ASSERT_EQ(start(), Outcome::ScriptEnded) << c.typed;  // the notice waits for its key
+    EXPECT_EQ(t.row(24, 2, static_cast<int>(Refused.size())), Refused) << c.typed;
+    EXPECT_EQ(t.sink.beeps, 1) << c.typed;
+    // A key, then the field again with what was typed; emptied and given a host folder, it is stored.
+    t.writeFile("ALICE.MNU", writtenBytes(MainItems));
+    t.term.key(F2).key("c").type("Notes").key(keys::Enter).type(c.typed).key(keys::Enter).key("x");
+    for (std::size_t i = 0; i < c.typed.size(); ++i) t.term.key(keys::Backspace);
+    t.term.type("/tmp").key(keys::Enter).type("true").key(keys::Enter);
+    ASSERT_EQ(start(), Outcome::ScriptEnded) << c.typed;
+    EXPECT_EQ(t.readFile("ALICE.MNU"), writtenBytes(with(MainItems, 3, {"Notes", "/tmp", "true"}))) << c.typed;
+  }
+}
+
 TEST_F(ItemEditorTest, SubMenuInAnyCaseMakesASubMenuItemWithoutDirectory) {
   struct Case {
     std::string typed, stored, directory;

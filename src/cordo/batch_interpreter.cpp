@@ -21,6 +21,17 @@ bool isDirectory(const std::string& path) {
 std::string prompt(const BatchState& state) { return dosName(state.current()) + ">"; }
 
 void changeDirectory(BatchState& state, const std::string& path, BatchHost& host) {
+  // A host path names a folder of the machine: cd goes there, on the drive that holds it.
+  if (!path.empty() && path[0] == '/') {
+    auto target = locateOnDrive(state.drives, std::filesystem::path(path).lexically_normal().string());
+    if (!target || !isDirectory(hostPath(state.drives, *target))) {
+      host.write(std::string(kInvalidDirectory) + "\n");
+      return;
+    }
+    state.currentDrive = target->drive;
+    state.directories[target->drive - 'A'] = target->names;
+    return;
+  }
   char drive = state.currentDrive;
   std::string_view rest = path;
   if (rest.size() >= 2 && rest[1] == ':' && driveLetter(rest[0])) {

@@ -42,8 +42,8 @@ std::string dosName(const DosDirectory& dir);
 // names below that root; nothing when no mapped drive contains it. `hostDir` is absolute.
 std::optional<DosDirectory> locateOnDrive(const DriveMap& map, const std::string& hostDir);
 
-// Resolves the directory part of a cd line (after any drive prefix) from `from`: a leading "\" or
-// "/" starts at the drive root, "." stays, ".." goes up but never above the drive root. Each name
+// Resolves the directory part of a cd line (after any drive prefix) from `from`: a leading "\"
+// starts at the drive root (a cd line that begins with "/" is a host path, handled before this), "." stays, ".." goes up but never above the drive root. Each name
 // is looked up as written, then ignoring case. Nothing when a directory does not exist.
 std::optional<DosDirectory> resolveDirectory(const DriveMap& map, const DosDirectory& from,
                                              std::string_view path);

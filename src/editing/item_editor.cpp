@@ -9,6 +9,7 @@
 #include "console/dos_files.h"
 #include "menu/line_editor.h"
 #include "menu/menu_writer.h"
+#include "menu/prompt_notice.h"
 #include "menu/menu_choice.h"
 #include "menu/main_screen.h"
 #include "menu/slot_layout.h"
@@ -28,6 +29,7 @@ const std::string CommandLineLabel = "Command Line:";
 const std::string SeparatorHint = "Seperate multiple Dos commands with the [~] character.";
 const std::string SubMenuHint = "Enter [SUB-MENU] as the command line to create a sub-menu.";
 const std::string DeleteSubMenuQuestion = ":  Delete the sub-menu and all its items? (Y/N)";
+const std::string NoDirectory = ":  A directory is C:\\PATH or /path.  Hit any key.";
 constexpr double QuestionSeconds = 30;
 
 constexpr int FormFieldColumn = 25;
@@ -128,6 +130,13 @@ bool confirmTreeDeletion(Console& con, const MenuSession& s, int i) {
   goToMainLoopTop();
 }
 
+// No directory, a drive with or without a path (C:, C:\DOS), or a folder of the host (/srv/data).
+bool namesDirectory(const std::string& dir) {
+  if (dir.empty() || dir[0] == '/') return true;
+  const bool drive = dir.size() >= 2 && isAsciiLetter(dir[0]) && dir[1] == ':';
+  return drive && (dir.size() == 2 || dir[2] == '\\');
+}
+
 // Directories and command lines keep the case they were typed in: Linux paths and commands are
 // case-sensitive. Only the sub-menu marker is recognised in any case, and stored in capitals.
 std::string storedCommandLine(const std::string& typed) {
@@ -142,6 +151,12 @@ std::string storedCommandLine(const std::string& typed) {
   con.writeAt(4, FormFieldColumn, item.description);
   con.writeAt(DirectoryRow, 1, DirectoryLabel);
   item.directory = editLine(con, s.clipboard, DirectoryRow, FormFieldColumn, FormFieldWidth, item.directory, false);
+  // The batch goes to the directory by its drive and path, or as the host names it: anything else
+  // would reach the batch as a drive that is none.
+  while (!namesDirectory(item.directory)) {
+    showPromptNotice(con, s, NoDirectory);
+    item.directory = editLine(con, s.clipboard, DirectoryRow, FormFieldColumn, FormFieldWidth, item.directory, false);
+  }
   con.writeAt(DirectoryRow, FormFieldColumn, item.directory);
 
   con.writeAt(11, 13, SeparatorHint);

@@ -18,9 +18,14 @@ struct BatchLine {
   bool lineEnd = true;
 };
 
-// Drive, then "cd\" and the path: C:\DOS\UTIL gives "C:" and "cd\DOS\UTIL".
+// Drive, then "cd\" and the path: C:\DOS\UTIL gives "C:" and "cd\DOS\UTIL". A folder of the
+// host given as such (/srv/data) is one line, "cd /srv/data": cordo finds the drive that holds it.
 void addDirectoryLines(std::vector<BatchLine>& lines, const std::string& dir) {
   if (dir.empty()) return;
+  if (dir[0] == '/') {
+    lines.push_back({"cd " + dir});
+    return;
+  }
   lines.push_back({dir.substr(0, 2)});
   lines.push_back({"cd\\" + (dir.size() > 3 ? dir.substr(3) : std::string())});
 }
