@@ -212,8 +212,8 @@ TEST_F(ChangeUserTest, AListedNameThatIsNoFileNameIsNeverCopiedFrom) {
   }
 }
 
-// A list that cannot be written, or that is there but cannot be read: the prompt line says so,
-// the run goes on for the new name, and the list stays as it was.
+// A list that is there but cannot be read: the prompt line says so, nobody is registered over it,
+// and the list stays as it was.
 TEST_F(ChangeUserTest, AListThatCannotBeChangedIsSaidAndLeftAlone) {
   struct Case {
     std::string what;
@@ -237,11 +237,12 @@ TEST_F(ChangeUserTest, AListThatCannotBeChangedIsSaidAndLeftAlone) {
   for (const auto& c : cases) {
     c.breakIt();
     std::filesystem::remove(t.root() + "/ALICE.MNU");
-    // ALICE herself is not on a list that cannot be read: the registration comes first.
-    t.term.key(keys::Enter).key(keys::Enter);
+    // A list that cannot be read says nothing of who is on it: no registration is offered over it.
     ASSERT_EQ(start(), Outcome::ScriptEnded) << c.what;  // the notice waits for a key
-    EXPECT_EQ(trimmed(t.row(24, 2, 70)), "Main Menu:  The user list cannot be written.  Hit any key.") << c.what;
-    EXPECT_TRUE(t.exists("ALICE.MNU")) << c.what;
+    EXPECT_EQ(trimmed(t.row(24, 2, 70)), "Main Menu:  The user list cannot be read.  Hit any key.") << c.what;
+    EXPECT_EQ(t.row(3, 11, 14), std::string(14, ' ')) << c.what << ": no list of users was shown";
+    EXPECT_FALSE(t.exists("ALICE.MNU")) << c.what << ": nothing was registered";
+    EXPECT_TRUE(t.logged("the user list cannot be read")) << c.what;
     c.check();
   }
 }

@@ -153,7 +153,16 @@ bool changeUserList(Console& con, const std::function<void(std::vector<std::stri
 }
 
 void runRegistryCheck(Console& con, MenuSession& s) {
-  std::vector<std::string> names = readUserList(con);
+  std::vector<std::string> names;
+  if (!readListFile(con, names)) {
+    // A list that is there but cannot be read says nothing of who is registered: taken as empty,
+    // it would offer every user the registration and then fail to write it. Start-up goes on to
+    // the user's menus, and nothing is registered or made.
+    con.log().record(LogLevel::Failure, s.owner + " on " + s.server + ": the user list cannot be read: " +
+                                            con.files().lastErrorText());
+    showPromptNotice(con, s, CannotReadUserList);
+    return;
+  }
   if (std::find(names.begin(), names.end(), s.owner) != names.end()) return;
   registerNewUser(con, s, std::move(names));
 }

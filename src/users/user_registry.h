@@ -27,6 +27,8 @@ bool writeUserList(Console& con, std::vector<std::string> names);
 bool changeUserList(Console& con, const std::function<void(std::vector<std::string>&)>& change);
 // Said on the prompt line when this session may not work on another user's menus (F8, F9).
 inline const std::string AdministratorsOnly = ":  That is for administrators only.  Hit any key.";
+// Said on the prompt line when the list is there but cannot be read.
+inline const std::string CannotReadUserList = ":  The user list cannot be read.  Hit any key.";
 // Said on the prompt line when changeUserList failed.
 inline const std::string CannotWriteUserList = ":  The user list cannot be written.  Hit any key.";
 
