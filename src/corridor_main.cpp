@@ -80,8 +80,9 @@ constexpr const char* kHelp =
     "usage: corridor [--help | --version]\n"
     "The Corridor menu, full screen on the terminal. cordo starts it for each turn of a login and\n"
     "runs the choice.bat it leaves behind; started by hand, it works on the menu files of the\n"
-    "current directory. It takes no other arguments; CORDO_GRAPHICS, CORDO_AUDIO and CORDO_PACE\n"
-    "choose how the saver is shown and the sound is played (see corridor(1)).\n";
+    "current directory. It takes no other arguments; CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE,\n"
+    "CORDO_SAVER_AFTER and CORDO_CLOCK choose how the saver is shown and when it starts, how the\n"
+    "sound is played and whether the prompt line shows a clock (see corridor(1)).\n";
 
 // A full screen needs a terminal on both ends and a TERM the host describes; anything else ends
 // here with one line, before curses could abort or wait on a screen nobody sees.
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
       Console con(terminal, clock, music, files, runner, passwords);
       con.setLog(log);
       con.setPace(settings.pace);
+      con.setIdleSaverSeconds(settings.saverAfter);
+      con.setShowsClock(settings.clock);
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
       seedRandom(clock.secondsSinceMidnight());

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,13 @@ class Console {
   // Moves the program's clock only; the date stays.
   void setTimeOfDay(const TimeOfDay& t);
 
+  // What the user chose for the idle screen: how long the menu and its dialogs wait without a
+  // key before the saver starts (none: never), and whether the prompt line shows a running clock.
+  std::optional<int> idleSaverSeconds() const { return idleSaverSeconds_; }
+  void setIdleSaverSeconds(std::optional<int> seconds) { idleSaverSeconds_ = seconds; }
+  bool showsClock() const { return showsClock_; }
+  void setShowsClock(bool shows) { showsClock_ = shows; }
+
   // Sound.
   void playMusic(std::string_view commands);
   void beep();
@@ -133,6 +141,8 @@ class Console {
   double lastFrame_ = -1;
   std::uint64_t shownFrame_ = ~std::uint64_t{0};
   std::array<FunctionKey, 10> keys_;
+  std::optional<int> idleSaverSeconds_ = 60;
+  bool showsClock_ = true;
 
   friend class FunctionKeyScope;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 namespace corridor {
@@ -28,6 +29,7 @@ constexpr Choice<AudioMode> kAudioChoices[] = {
     {"auto", AudioMode::Auto}, {"alsa", AudioMode::Alsa},        {"bell", AudioMode::Bell},
     {"none", AudioMode::None}, {"wav", AudioMode::Wav, "FILE"},
 };
+constexpr Choice<bool> kClockChoices[] = {{"on", true}, {"off", false}};
 
 void complain(std::ostream& err, std::string_view name, std::string_view value, std::string_view expected,
               std::string_view fallback) {
@@ -82,6 +84,22 @@ void readPace(std::string_view value, HostSettings& s, std::ostream& err) {
   complain(err, "CORDO_PACE", value, "a positive number of steps per second", fallback.str());
 }
 
+void readSaverAfter(std::string_view value, HostSettings& s, std::ostream& err) {
+  if (value == "never") {
+    s.saverAfter = std::nullopt;
+    return;
+  }
+  int seconds = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (ec == std::errc{} && end == value.data() + value.size() && seconds >= ShortestSaverAfter) {
+    s.saverAfter = seconds;
+    return;
+  }
+  complain(err, "CORDO_SAVER_AFTER", value,
+           "a whole number of seconds, at least " + std::to_string(ShortestSaverAfter) + ", or never",
+           std::to_string(DefaultSaverAfter));
+}
+
 }  // namespace
 
 HostSettings readHostSettings(const std::function<const char*(const char*)>& getenv, std::ostream& err) {
@@ -94,6 +112,11 @@ HostSettings readHostSettings(const std::function<const char*(const char*)>& get
     readChoice("CORDO_GRAPHICS", v, kGraphicsChoices, s.graphics, s.recordDir, err);
   if (auto v = value("CORDO_AUDIO"); !v.empty()) readChoice("CORDO_AUDIO", v, kAudioChoices, s.audio, s.wavFile, err);
   if (auto v = value("CORDO_PACE"); !v.empty()) readPace(v, s, err);
+  if (auto v = value("CORDO_SAVER_AFTER"); !v.empty()) readSaverAfter(v, s, err);
+  if (auto v = value("CORDO_CLOCK"); !v.empty()) {
+    std::string noArgument;
+    readChoice("CORDO_CLOCK", v, kClockChoices, s.clock, noArgument, err);
+  }
   return s;
 }
 

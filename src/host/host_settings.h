@@ -1,8 +1,10 @@
 // The settings of the host layer, read from the environment: how graphics are shown, where sound
-// goes and how fast the screen saver steps. The menu program itself reads none of them.
+// goes, how fast the screen saver steps, when it starts and whether the prompt line shows a
+// running clock. The menu program itself reads none of them.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -12,6 +14,9 @@ enum class GraphicsMode { Auto, Kitty, Sixel, Symbols, None, Record };
 enum class AudioMode { Auto, Alsa, Bell, None, Wav };
 
 inline constexpr double DefaultPace = 60;  // screen-saver steps per second
+inline constexpr int DefaultSaverAfter = 60;  // seconds without a key before the saver starts
+// Less than this and the saver would start while someone is still reading the menu.
+inline constexpr int ShortestSaverAfter = 10;
 
 struct HostSettings {
   GraphicsMode graphics = GraphicsMode::Auto;
@@ -19,9 +24,11 @@ struct HostSettings {
   AudioMode audio = AudioMode::Auto;
   std::string wavFile;    // for AudioMode::Wav
   double pace = DefaultPace;
+  std::optional<int> saverAfter = DefaultSaverAfter;  // none: the saver never starts by itself
+  bool clock = true;  // the running clock on the prompt line
 };
 
-// Reads CORDO_GRAPHICS, CORDO_AUDIO and CORDO_PACE through `getenv`. An unset or empty variable
+// Reads CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE, CORDO_SAVER_AFTER and CORDO_CLOCK through `getenv`. An unset or empty variable
 // takes the default; a bad value is named in one line on `err` and takes the default too.
 HostSettings readHostSettings(const std::function<const char*(const char*)>& getenv, std::ostream& err);
 

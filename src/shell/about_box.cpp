@@ -1,5 +1,7 @@
 #include "shell/about_box.h"
 
+#include <optional>
+
 #include "menu/box_frame.h"
 #include "menu/main_screen.h"
 #include "saver/idle_saver.h"
@@ -8,19 +10,18 @@ namespace corridor {
 
 namespace {
 
-constexpr double AboutIdleSeconds = 60;
-
 void drawAboutBox(Console& con) {
   drawDoubleBox(con, {6, 20, 16, 60});
   con.writeAt(8, 29, ProductName);
 }
 
-// True when a key ended the wait (it is consumed); false after a minute without one.
+// True when a key ended the wait (it is consumed); false once the saver's time has passed
+// without one.
 bool waitForAboutKey(Console& con) {
   const double noted = con.secondsSinceMidnight();
   for (;;) {
     if (!con.pollKey().empty()) return true;
-    if (con.secondsSince(noted) >= AboutIdleSeconds) return false;
+    if (const std::optional<int> idle = con.idleSaverSeconds(); idle && con.secondsSince(noted) >= *idle) return false;
     con.waitForTick();
   }
 }

@@ -1,5 +1,8 @@
 #include "shell/main_loop.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "console/dos_files.h"
@@ -19,7 +22,12 @@ const std::string SelectionPrompt = ":  Your Selection?";
 const KeyValue HelpKey("?");
 // The menu never waits for the half-hour note, whatever mode the player was left in.
 const std::string MenuHalfHourChime = "mb" + std::string(HalfHourChime);
-constexpr double IdleSeconds = 60;
+// Between chimes the menu without a clock wakes no more often than this, so that a wall clock
+// set back does not hold a chime off for as long as it was set back.
+constexpr double LongestQuietWait = 60;
+// Past a moment by this much, so that the clock reads the moment itself when we wake.
+constexpr double PastTheMoment = 0.002;
+constexpr double ChimeInterval = 30 * 60;
 
 // The chime last rung, so that a chime plays once in its second however many passes see it; it
 // lives for the whole run.
@@ -42,6 +50,19 @@ void ringChimes(Console& con, Chimes& chimes, const TimeOfDay& time) {
   goToMainLoopTop();
 }
 
+// Between passes: with the clock shown, the next whole second, to draw it; without it, a key, the
+// next chime or the saver's moment, whichever comes first, since nothing else changes on screen.
+void waitBetweenPasses(Console& con, double idleStart) {
+  if (con.showsClock()) {
+    con.waitForTick();
+    return;
+  }
+  const double now = con.secondsSinceMidnight();
+  double wait = std::min(LongestQuietWait, ChimeInterval - std::fmod(now, ChimeInterval));
+  if (const std::optional<int> idle = con.idleSaverSeconds()) wait = std::min(wait, *idle - con.secondsSince(idleStart));
+  con.waitOrKey(std::max(0.0, wait) + PastTheMoment);
+}
+
 void loopTop(Console& con, MenuSession& s) {
   s.listMode = ListMode::Normal;
   s.moveBy = 0;
@@ -57,14 +78,17 @@ void loopTop(Console& con, MenuSession& s) {
   for (;;) {
     const TimeOfDay time = con.timeOfDay();
     ringChimes(con, chimes, time);
-    if (con.secondsSince(idleStart) > IdleSeconds) runSaverFromLoop(con, s);
-    // The clock is drawn in the prompt's colours whatever the last highlight move left.
-    con.setColours(s.colours.text(), s.colours.background());
-    con.writeAt(24, 72, dosTimeText(time));
+    if (const std::optional<int> idle = con.idleSaverSeconds(); idle && con.secondsSince(idleStart) > *idle)
+      runSaverFromLoop(con, s);
+    if (con.showsClock()) {
+      // The clock is drawn in the prompt's colours whatever the last highlight move left.
+      con.setColours(s.colours.text(), s.colours.background());
+      con.writeAt(24, 72, dosTimeText(time));
+    }
 
     KeyValue key = con.pollKey();
     if (key.empty()) {
-      con.waitForTick();
+      waitBetweenPasses(con, idleStart);
       continue;
     }
     key = toUpperAscii(key);

@@ -1,5 +1,6 @@
 #include "users/security_dialog.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,7 +23,6 @@ const std::string CancelButton = "<Cancel>";
 const std::string EnterNewPassword = "Enter New Password";
 const std::string RepeatNewPassword = "Repeat New Password";
 
-constexpr double IdleSeconds = 60;
 constexpr int Plain = 7, Bright = 15, Black = 0;
 // The right and bottom edges, counted from the left and top ones.
 constexpr int RightEdge = 26, BottomEdge = 7;
@@ -72,19 +72,20 @@ void drawSettings(Console& con, const Dialog& d) {
   con.setColours(Plain, Black);
 }
 
-// A key, or the empty key once more than a minute has passed without one.
+// A key, or the empty key once more than the saver's time has passed without one.
 KeyValue waitForDialogKey(Console& con) {
   const double noted = con.secondsSinceMidnight();
   for (;;) {
     KeyValue key = con.pollKey();
     if (!key.empty()) return key;
-    if (con.secondsSince(noted) > IdleSeconds) return keys::None;
+    if (const std::optional<int> idle = con.idleSaverSeconds(); idle && con.secondsSince(noted) > *idle)
+      return keys::None;
     con.waitForTick();
   }
 }
 
-// Space, Tab, Esc or Enter; the empty key after a minute without a key. Any other key is ignored
-// and gives a fresh minute.
+// Space, Tab, Esc or Enter; the empty key after the saver's time without a key. Any other key is
+// ignored and starts that time again.
 KeyValue readDialogKey(Console& con) {
   for (;;) {
     KeyValue key = waitForDialogKey(con);
@@ -97,7 +98,7 @@ KeyValue readDialogKey(Console& con) {
   goToMainLoopTop();
 }
 
-// The saver after a minute without a key. Back from graphics the dialog is shown again as it was;
+// The saver after its time without a key. Back from graphics the dialog is shown again as it was;
 // the text saver has worn the dialog away with the menu, so the dialog closes.
 void runSaverFromDialog(Console& con, MenuSession& s) {
   const bool graphicsRan = runIdleSaver(con);
