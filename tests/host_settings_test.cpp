@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -30,8 +31,32 @@ TEST(HostSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(r.settings.graphics, GraphicsMode::Auto);
   EXPECT_EQ(r.settings.audio, AudioMode::Auto);
   EXPECT_EQ(r.settings.pace, 60);
+  EXPECT_EQ(r.settings.saverAfter, 60);
+  EXPECT_TRUE(r.settings.clock);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(readFrom({{"CORDO_GRAPHICS", ""}, {"CORDO_AUDIO", ""}, {"CORDO_PACE", ""}}).errors, "");
+  Read empty = readFrom({{"CORDO_SAVER_AFTER", ""}, {"CORDO_CLOCK", ""}});
+  EXPECT_EQ(empty.errors, "");
+  EXPECT_EQ(empty.settings.saverAfter, 60);
+  EXPECT_TRUE(empty.settings.clock);
+}
+
+TEST(HostSettings, ReadsWhenTheSaverStartsAndWhetherTheClockRuns) {
+  struct Case {
+    std::string saverAfter, clock;
+    std::optional<int> seconds;
+    bool shown;
+  } cases[] = {
+      {"10", "on", 10, true},       {"60", "off", 60, false},    {"3600", "on", 3600, true},
+      {"never", "off", std::nullopt, false}, {"010", "on", 10, true},
+  };
+  for (const Case& c : cases) {
+    Read r = readFrom({{"CORDO_SAVER_AFTER", c.saverAfter}, {"CORDO_CLOCK", c.clock}});
+    SCOPED_TRACE(c.saverAfter + " " + c.clock);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.settings.saverAfter, c.seconds);
+    EXPECT_EQ(r.settings.clock, c.shown);
+  }
 }
 
 TEST(HostSettings, ReadsEveryValidValue) {
@@ -71,6 +96,10 @@ TEST(HostSettings, BadValueIsNamedOnOneLineAndTheDefaultUsed) {
       {"CORDO_AUDIO", "wav"},      {"CORDO_PACE", "0"},           {"CORDO_PACE", "-5"},
       {"CORDO_PACE", "fast"},      {"CORDO_PACE", "60x"},         {"CORDO_PACE", "inf"},
       {"CORDO_PACE", "nan"},       {"CORDO_PACE", " 60"},
+      {"CORDO_SAVER_AFTER", "9"},  {"CORDO_SAVER_AFTER", "0"},     {"CORDO_SAVER_AFTER", "-60"},
+      {"CORDO_SAVER_AFTER", "30.5"}, {"CORDO_SAVER_AFTER", "1e3"}, {"CORDO_SAVER_AFTER", "Never"},
+      {"CORDO_SAVER_AFTER", "+60"}, {"CORDO_SAVER_AFTER", "99999999999"}, {"CORDO_SAVER_AFTER", "60s"},
+      {"CORDO_CLOCK", "OFF"},      {"CORDO_CLOCK", "no"},          {"CORDO_CLOCK", "off:"},
   };
   for (const Case& c : cases) {
     Read r = readFrom({{c.name, c.value}});
@@ -78,6 +107,8 @@ TEST(HostSettings, BadValueIsNamedOnOneLineAndTheDefaultUsed) {
     EXPECT_EQ(r.settings.graphics, GraphicsMode::Auto);
     EXPECT_EQ(r.settings.audio, AudioMode::Auto);
     EXPECT_EQ(r.settings.pace, 60);
+    EXPECT_EQ(r.settings.saverAfter, 60);
+    EXPECT_TRUE(r.settings.clock);
     EXPECT_NE(r.errors.find(c.name + "=" + c.value), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
   }
@@ -95,6 +126,10 @@ TEST(HostSettings, BadValueLineListsTheChoices) {
        "corridor: CORDO_AUDIO=wav: is not valid (expected auto, alsa, bell, none or wav:FILE); using auto\n"},
       {"CORDO_PACE", "fast",
        "corridor: CORDO_PACE=fast is not valid (expected a positive number of steps per second); using 60\n"},
+      {"CORDO_SAVER_AFTER", "5",
+       "corridor: CORDO_SAVER_AFTER=5 is not valid (expected a whole number of seconds, at least 10, or never); "
+       "using 60\n"},
+      {"CORDO_CLOCK", "blink", "corridor: CORDO_CLOCK=blink is not valid (expected on or off); using on\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(readFrom({{c.name, c.value}}).errors, c.line);
 }

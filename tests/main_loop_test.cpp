@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "console/random.h"
@@ -166,6 +167,76 @@ TEST_F(MainLoopTest, AMinuteWithoutAKeyStartsTheSaver) {
   EXPECT_EQ(t.row(1), std::string(29, ' ') + "Quillmark Corridor 1.0" + std::string(29, ' '));
   EXPECT_EQ(t.row(6, 8, 7), " Alpha ");
   EXPECT_EQ(t.row(24, 1, 28), " Main Menu:  Your Selection?");
+}
+
+// The saver's time and the clock are the user's choice; the idle count and the chimes follow
+// them whether the loop wakes every second (clock shown) or only for what is due (clock off).
+TEST_F(MainLoopTest, TheSaverStartsAfterTheChosenTimeOrNever) {
+  struct Case {
+    std::optional<int> after;
+    bool clock;
+    double keyAt;
+    int saverRuns;
+  } cases[] = {
+      {10, true, 9.5, 0},   {10, true, 11, 1},   {10, false, 9.5, 0},   {10, false, 11, 1},
+      {600, false, 590, 0}, {600, false, 601, 1}, {std::nullopt, true, 3 * 3600, 0},
+      {std::nullopt, false, 3 * 3600, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.after.value_or(-1)) + (c.clock ? " clock " : " no clock ") + std::to_string(c.keyAt));
+    SetUp();
+    t.writeFile("7/choice.bat", "");
+    t.con.setIdleSaverSeconds(c.after);
+    t.con.setShowsClock(c.clock);
+    t.term.key("a", c.keyAt);
+    EXPECT_EQ(run(), c.saverRuns ? Outcome::ScriptEnded : Outcome::ProgramEnded);
+    EXPECT_EQ(picked(), c.saverRuns ? 0 : 'A') << "the key that ends the saver never reaches the menu";
+    EXPECT_EQ(saverRuns(), c.saverRuns);
+  }
+}
+
+TEST_F(MainLoopTest, WithoutTheClockThePromptLineStaysStillAndTheChimesStillSound) {
+  struct Case {
+    int hour, minute, second;  // where the clock starts
+    double keyAt;
+    std::size_t notes;
+  } cases[] = {
+      {9, 59, 30, 31, 8},      // the hour tune
+      {10, 29, 50, 15, 1},     // the half-hour note
+      {10, 30, 1, 50, 0},      // nothing between chimes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));
+    ScriptedConsole u;
+    MenuSession m = s;
+    u.con.setShowsClock(false);
+    u.clock.now = c.hour * 3600 + c.minute * 60 + c.second;
+    drawMainScreen(u.con, m);
+    u.term.key("!", c.keyAt);
+    EXPECT_EQ(testing::runFlow([&] { runMainLoop(u.con, m); }), Outcome::ScriptEnded);
+    EXPECT_EQ(u.row(24), " Main Menu:  Your Selection?" + std::string(52, ' '));
+    u.music.drain();
+    std::lock_guard<std::mutex> lock(u.sink.mutex);
+    EXPECT_EQ(u.sink.notes.size(), c.notes);
+  }
+}
+
+// With nothing to draw each second, an idle menu wakes for the chimes and little else.
+TEST_F(MainLoopTest, WithoutTheClockAnIdleMenuSeldomWakes) {
+  t.con.setIdleSaverSeconds(std::nullopt);
+  t.con.setShowsClock(false);
+  t.term.key("a", 600);
+  EXPECT_EQ(run(), Outcome::ProgramEnded);
+  EXPECT_EQ(picked(), 'A');
+  EXPECT_LE(t.term.waits, 12);
+
+  SetUp();
+  t.writeFile("7/choice.bat", "");
+  t.con.setShowsClock(true);
+  const int before = t.term.waits;
+  t.term.key("a", 600);
+  EXPECT_EQ(run(), Outcome::ProgramEnded);
+  EXPECT_GE(t.term.waits - before, 600) << "the clock shown is drawn every second";
 }
 
 TEST_F(MainLoopTest, CursorKeysDoNotKeepTheSaverAway) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -381,6 +382,19 @@ TEST_F(ShowAboutTest, AMinuteWithoutAKeyStartsTheTextSaverAndGoesBackToTheMenu) 
   // The main screen is back and the box is gone.
   EXPECT_EQ(t.row(8), "  [C]   Item C" + std::string(26, ' ') + "  [P]   " + std::string(32, ' '));
   EXPECT_EQ(t.row(25), std::string(80, ' '));
+}
+
+TEST_F(ShowAboutTest, TheBoxWaitsForTheChosenSaverTimeOrForAKey) {
+  t.con.setIdleSaverSeconds(10);
+  t.term.key("a", 9.5);
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
+  t.term.pause(11).key("a");
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::MainLoopTop) << "the saver wore the box away";
+
+  t.con.setIdleSaverSeconds(std::nullopt);
+  t.term.key("a", 3 * 3600);
+  EXPECT_EQ(testing::runFlow([&] { showAbout(t.con, s); }), Outcome::Returned);
+  expectBox(7, 0);
 }
 
 TEST_F(ShowAboutTest, AfterTheGraphicsSaverTheBoxComesBackInTheMenuColours) {

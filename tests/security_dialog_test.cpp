@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "common/ascii.h"
 #include "menu/menu_writer.h"
@@ -365,6 +366,22 @@ TEST_F(SecurityDialogTest, AMinuteWithoutAKeyWithTheTextSaverClosesTheDialogUnch
   EXPECT_EQ(t.row(1, 30, 22), "Quillmark Corridor 1.0");
   EXPECT_FALSE(s.passwordOn);
   EXPECT_EQ(t.readFile("ALICE.MNU"), before);
+}
+
+TEST_F(SecurityDialogTest, TheDialogWaitsForTheChosenSaverTimeOrForAKey) {
+  t.con.setIdleSaverSeconds(10);
+  openDirectly();
+  t.term.key(keys::Space).pause(11).key("q");
+  ASSERT_EQ(runDialog(), Outcome::MainLoopTop) << "the text saver closed it";
+  EXPECT_FALSE(dialogAt(6, 40));
+
+  t.con.setIdleSaverSeconds(std::nullopt);
+  openDirectly();
+  t.term.key(keys::Space).pause(3 * 3600).key(keys::Tab);
+  ASSERT_EQ(runDialog(), Outcome::ScriptEnded);
+  EXPECT_TRUE(dialogAt(6, 40));
+  EXPECT_EQ(t.cell(10, 61).ch, 'x');
+  EXPECT_EQ(t.cell(12, 56).fg, 15) << "the Tab after the wait moved the focus";
 }
 
 TEST_F(SecurityDialogTest, AMinuteWithoutAKeyWithTheGraphicsSaverKeepsTheDialog) {
