@@ -42,6 +42,8 @@ std::string networkDirectory() {
 
 // Set by cordo once the login's first run has shown the settings' warnings.
 constexpr const char* WarnedVariable = "CORDO_WARNED";
+// cordo's own warnings of the login, one a line, for the first run to say.
+constexpr const char* HandedNoticesVariable = "CORDO_NOTICES";
 
 // A descriptor cordo handed down, named in the environment variable `name`; -1 when there is none.
 int inheritedDescriptor(const char* name) {
@@ -53,6 +55,24 @@ int inheritedDescriptor(const char* name) {
   // The commands the program runs have no business with it.
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   return static_cast<int>(fd);
+}
+
+// The settings' warnings to say on the login's first run: the menu program's own, logged here,
+// and those cordo handed down (it has logged them).
+std::vector<std::string> startNotices(const std::string& ownWarnings, corridor::EventLog& log) {
+  std::vector<std::string> notices;
+  if (const char* warned = std::getenv(WarnedVariable); warned && std::string(warned) == "1") return notices;
+  auto take = [&notices](const std::string& text, corridor::EventLog* logTo) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      if (logTo) logTo->record(corridor::LogLevel::Warning, line);
+      notices.push_back(line);
+    }
+  };
+  if (const char* handed = std::getenv(HandedNoticesVariable)) take(handed, nullptr);
+  take(ownWarnings, &log);
+  return notices;
 }
 
 // The pipe on which cordo learns where the program ended; -1 when started without cordo.
@@ -120,6 +140,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string failure;
   std::string finalDirectory;
+  std::vector<std::string> unsaid;
   // What the sound device has to say waits until the terminal is ours no more.
   std::ostringstream soundErrors;
   std::unique_ptr<CursesTerminal> terminalOwner;
@@ -145,6 +166,7 @@ int main(int argc, char** argv) {
       con.setPace(settings.pace);
       con.setIdleSaverSeconds(settings.saverAfter);
       con.setShowsClock(settings.clock);
+      con.setStartNotices(startNotices(settingsWarnings.str(), log));
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
       seedRandom(clock.secondsSinceMidnight());
@@ -157,20 +179,15 @@ int main(int argc, char** argv) {
         status = 70;
       }
       files.closeAll();
+      // A run that ended before its first menu stood says them after the screen.
+      unsaid = con.takeStartNotices();
       terminal.shutdown(con.screen());
     }
     finalDirectory = files.currentDirectory();
   }
   terminalOwner.reset();
   std::cerr << soundErrors.str();
-  if (const char* warned = std::getenv(WarnedVariable); !warned || std::string(warned) != "1") {
-    std::istringstream lines(settingsWarnings.str());
-    for (std::string line; std::getline(lines, line);) {
-      if (line.empty()) continue;
-      log.record(LogLevel::Warning, line);
-      std::cerr << line << "\n";
-    }
-  }
+  for (const std::string& line : unsaid) std::cerr << line << "\n";
   if (!failure.empty()) {
     log.record(LogLevel::Failure, failure);
     std::cerr << "corridor: " << failure << "\n";

@@ -127,6 +127,31 @@ TEST_F(EndToEnd, AFailedStartEndsTheSessionAsAFailureAndLeavesTheWarningsReadabl
   EXPECT_EQ(out.find("CORDO_PACE=fast is not valid", warning + 1), std::string::npos) << out;
 }
 
+// Bad settings, cordo's and the menu program's, are said on the prompt line once the first menu
+// stands, where the screen cannot wipe them, a key each; the next run of the login is quiet.
+TEST_F(EndToEnd, BadSettingsAreSaidOnThePromptLineOfTheFirstRunOnly) {
+  testing::CordoRun run;
+  run.env.push_back({"CORDO_PACE", "fast"});
+  run.env.push_back({"CORDO_ON_LEAVE", "bogus"});
+  auto pty = startCordo(run);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("CORDO_ON_LEAVE: bogus") != std::string::npos; }, 10))
+      << pty->output();
+  EXPECT_NE(pty->rowText(6).find("[A]   Say hello"), std::string::npos) << "the menu stands behind it";
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("CORDO_PACE=fast is not valid") != std::string::npos; }, 5))
+      << pty->output();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 5)) << pty->output();
+  pty->sendKeys("a");
+  ASSERT_TRUE(pty->waitForText("Press any key to continue . . .", 10)) << pty->output();
+  const std::size_t before = pty->output().size();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10));
+  EXPECT_EQ(pty->output().find("CORDO_", before), std::string::npos) << pty->output().substr(before);
+  pty->sendFunctionKey(7);
+  EXPECT_TRUE(pty->waitForExit(10).has_value());
+}
+
 TEST_F(EndToEnd, AHangUpRestoresTheTerminalAndEndsBothPrograms) {
   auto pty = startCordo();
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();

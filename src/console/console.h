@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/clock_reading.h"
 #include "console/dos_files.h"
@@ -90,6 +92,10 @@ class Console {
   void setIdleSaverSeconds(std::optional<int> seconds) { idleSaverSeconds_ = seconds; }
   bool showsClock() const { return showsClock_; }
   void setShowsClock(bool shows) { showsClock_ = shows; }
+  // What the settings got wrong, said on the prompt line once the first menu stands: written
+  // before the screen started, it would vanish under it. Those not yet said are taken back at the end.
+  void setStartNotices(std::vector<std::string> notices) { startNotices_ = std::move(notices); }
+  std::vector<std::string> takeStartNotices() { return std::exchange(startNotices_, {}); }
 
   // Sound.
   void playMusic(std::string_view commands);
@@ -143,6 +149,7 @@ class Console {
   std::array<FunctionKey, 10> keys_;
   std::optional<int> idleSaverSeconds_ = 60;
   bool showsClock_ = true;
+  std::vector<std::string> startNotices_;
 
   friend class FunctionKeyScope;
 };

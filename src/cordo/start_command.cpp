@@ -154,6 +154,7 @@ void setUpEnvironment(const CordoSettings& settings, int connection) {
   unsetenv(kReportVariable);
   unsetenv(kStoreVariable);
   unsetenv("CORDO_WARNED");
+  unsetenv("CORDO_NOTICES");
 }
 
 // sshd's "cordo -c COMMAND": the command through the command shell, which takes cordo's place so
@@ -220,7 +221,12 @@ int runStartCommand(int argc, char** argv) {
   const std::string exeDir = executableDirectory();
   if (invocation.kind == InvocationKind::RunCommand) return runCommand(environment, exeDir, invocation.command);
   SettingsRead read = readSettings(environment, exeDir);
-  for (const auto& warning : read.warnings) warn(warning);
+  // Printed now they vanish under the menu's screen: the menu's first run says them again.
+  std::string notices;
+  for (const auto& warning : read.warnings) {
+    warn(warning);
+    notices += warning + "\n";
+  }
   if (!read.settings) {
     complain(read.fatal);
     return 1;
@@ -228,7 +234,10 @@ int runStartCommand(int argc, char** argv) {
   const CordoSettings& settings = *read.settings;
 
   SessionFolderOpened opened = openSessionFolder(environment);
-  for (const auto& warning : opened.warnings) warn(warning);
+  for (const auto& warning : opened.warnings) {
+    warn(warning);
+    notices += warning + "\n";
+  }
   if (!opened.folder) {
     complain(opened.error);
     return 1;
@@ -243,6 +252,7 @@ int runStartCommand(int argc, char** argv) {
   }
   const StoreLink& store = *started.link;
   setUpEnvironment(settings, store.connection);
+  if (!notices.empty()) setenv("CORDO_NOTICES", notices.c_str(), 1);
   SessionRecord record(store.owner, store.connection);
 
   // As a shell does: Ctrl-C and Ctrl-\ are for the programs we run, never the end of the session.
@@ -278,6 +288,7 @@ int runStartCommand(int argc, char** argv) {
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
     // The settings' warnings of the menu program stand after its first run only.
     setenv("CORDO_WARNED", "1", 1);
+    unsetenv("CORDO_NOTICES");
     if (auto status = endedBySignal()) return record.end(*status);
     if (!run.directory) {
       if (endedBySignalKey(run.waitStatus) && ++restartsAfterSignalKeys <= kMenuRestartsAfterSignalKeys) continue;

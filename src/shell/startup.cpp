@@ -1,10 +1,12 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console/dos_files.h"
 #include "shell/main_loop.h"
 #include "menu/menu_files.h"
+#include "menu/prompt_notice.h"
 #include "users/open_menu.h"
 
 namespace corridor {
@@ -36,6 +38,15 @@ int leadingNumber(std::string_view text) {
   con.files().closeAll();
   writeHandOffBatch(con, s, HandOff::NotLoggedIn);
   con.endProgram(FailedStatus);
+}
+
+// ": " and the notice after the title, cut to the line; the log has it whole.
+std::string fitOnPromptLine(const MenuSession& s, std::string_view notice) {
+  std::string line = ": ";
+  for (char c : notice) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  const std::size_t room = 78 - std::min<std::size_t>(s.title.size(), 40);
+  if (line.size() > room) line = line.substr(0, room - 3) + "...";
+  return line;
 }
 
 void setInitialValues(MenuSession& s) {
@@ -111,6 +122,7 @@ void startProgram(Console& con, MenuSession& s) {
 
 void resumeAfterIdentification(Console& con, MenuSession& s) {
   openFirstMenu(con, s);
+  for (const std::string& notice : con.takeStartNotices()) showPromptNotice(con, s, fitOnPromptLine(s, notice));
   runMainLoop(con, s);
 }
 
