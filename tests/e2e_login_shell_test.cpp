@@ -57,13 +57,19 @@ class LoginShell : public testing::CordoFixture {
 };
 
 TEST_F(LoginShell, LeavingTheMenuStartsTheShellWhereCordoBringsItBack) {
-  auto pty = startCordo({.env = {{"CORDO_COMMAND_SHELL", "/bin/sh"}, {"PS1", "prompt$ "}}, .args = {"-l"}});
+  const std::string home = dir_ + "/home";
+  std::filesystem::create_directory(home);
+  auto pty = startCordo(
+      {.env = {{"CORDO_COMMAND_SHELL", "/bin/sh"}, {"PS1", "prompt$ "}, {"HOME", home}}, .args = {"-l"}});
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   pty->sendFunctionKey(7);
   ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
   ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
   pty->sendKeys("echo in-the-$((6*7))-shell \"$SHELL\"\r");
   ASSERT_TRUE(pty->waitForText("in-the-42-shell /bin/sh", 5)) << pty->output();
+  // At home, as the login began.
+  pty->sendKeys("echo \"at:$(pwd)\"\r");
+  ASSERT_TRUE(pty->waitForText("at:" + home, 5)) << pty->output();
   // The demo's "Shell" item runs $SHELL: the command shell, never a menu inside the menu.
   pty->sendKeys("cordo\r");
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <termios.h>
@@ -178,14 +179,22 @@ int runCommand(const EnvironmentLookup& environment, const std::string& exeDir, 
   return 127;
 }
 
-// Leaving the menu of a login: the command shell, interactive, where the batch left off; the
-// login ends with it. The store's connection is given back first: a "cordo" typed there takes one
+// Where the command shell of a login starts: at home, as the login itself did, else where the
+// batch left off (on a guarded host the drive's root is a folder users can do nothing in).
+std::string leaveShellDirectory(const std::string& batchDirectory) {
+  const char* home = std::getenv("HOME");
+  struct stat st {};
+  if (home && *home == '/' && ::stat(home, &st) == 0 && S_ISDIR(st.st_mode) && ::access(home, X_OK) == 0) return home;
+  return batchDirectory;
+}
+
+// Leaving the menu of a login: the command shell, interactive; the login ends with it. The store's connection is given back first: a "cordo" typed there takes one
 // of its own.
 int runCommandShell(const ShellSettings& shell, const std::string& directory, const std::string& exeDir,
                     const StoreLink& store) {
   close(store.socketFd);
   ChildOptions options;
-  options.directory = directory;
+  options.directory = leaveShellDirectory(directory);
   options.addedEnvironment.push_back("PATH=" + pathWithCordo(exeDir));
   std::string error;
   int pid = startChild({shell.commandShell, "-i"}, options, error);
