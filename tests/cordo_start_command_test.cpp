@@ -224,11 +224,15 @@ TEST_F(StartCommand, LeavingTheMenuOfALoginStartsTheCommandShell) {
       {{}, "cordo", "CORDO_ON_LEAVE=shell", true},
       {{"-l"}, "cordo", "CORDO_ON_LEAVE=logout", false},
       {{}, "-cordo", "CORDO_ALLOW_COMMANDS=no", false},
+      // Without a home to go to, the shell starts where the batch ended.
+      {{}, "-cordo", "HOME=/nonexistent", true},
   };
   const auto plainEnv = env;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.argv0 + " " + (k.args.empty() ? "" : k.args[0]) + " " + k.setting);
     env = plainEnv;
+    const bool homeless = k.setting.rfind("HOME=", 0) == 0;
+    if (homeless) std::erase_if(env, [](const std::string& e) { return e.rfind("HOME=", 0) == 0; });
     if (!k.setting.empty()) env.push_back(k.setting);
     fs::remove(top / "root/starts");
     fs::remove(record);
@@ -242,7 +246,8 @@ TEST_F(StartCommand, LeavingTheMenuOfALoginStartsTheCommandShell) {
       continue;
     }
     EXPECT_EQ(done.status, 5) << "the login ends with the shell";
-    EXPECT_EQ(readFileBytes(record), "-i\n" + session() + "\n" + (top / "bin/fake-shell").string() + "\n" +
+    EXPECT_EQ(readFileBytes(record), "-i\n" + (homeless ? session() : top.string()) + "\n" +
+                                         (top / "bin/fake-shell").string() + "\n" +
                                          (top / "net").string() + ":/usr/bin:/bin:" + (top / "bin").string() + "\n");
   }
 }

@@ -137,7 +137,7 @@ TEST_F(LoginShell, TypedAheadSignalKeysNeverEndTheLogin) {
 TEST_F(LoginShell, ASignalToCordoAloneEndsTheMenuTooAndRestoresTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
-    auto pty = startCordo({.prefix = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo cordo-ended-$?; stty -a; sleep 5"},
+    auto pty = startCordo({.prefix = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo cordo-ended-$?; stty -a; echo modes-told; sleep 5"},
                            .args = {"-l"}});
     ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
     const int cordo = childOf(pty->pid(), "cordo");
@@ -150,7 +150,8 @@ TEST_F(LoginShell, ASignalToCordoAloneEndsTheMenuTooAndRestoresTheTerminal) {
     ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find(ended, before) != std::string::npos; }, 10))
         << pty->output().substr(before);
     EXPECT_TRUE(pty->waitUntil([&] { return gone(menu); }, 5)) << "the menu program is left running";
-    ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find("speed", before) != std::string::npos; }, 5));
+    // The whole of stty's answer, which may come in pieces.
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find("modes-told", before) != std::string::npos; }, 5));
     const std::string after = pty->output().substr(before);
     EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos) << "the normal screen is back";
     EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << "the cursor is back";
