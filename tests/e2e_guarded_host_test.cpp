@@ -478,6 +478,35 @@ TEST_F(GuardedHost, ARegistrationCopiesOnlyTheChosenMenusAndAStateFileStaysItsUs
 }
 
 // F8 to another user is refused to a user on the prompt line and allowed to an administrator.
+// A menu file the store cannot read (here its mode, as a fault of the share would be) is said
+// on the prompt line, and no change of that menu writes the empty menu shown over the real one.
+TEST_F(GuardedHost, AMenuFileThatCannotBeReadIsSaidAndNeverWrittenOver) {
+  const User& a = user(kUserA);
+  seedMenus(a);
+  const std::string owner = upper(a.account.name);
+  const std::string tools = root_ + "/" + owner + ".B";
+  ASSERT_EQ(chmod(tools.c_str(), 0), 0);
+  const auto before = menusOf(a);
+  auto pty = login(a);
+  ASSERT_TRUE(pty->waitForText(kMainPrompt, 10)) << pty->output();
+  pty->sendKeys("b");
+  ASSERT_TRUE(pty->waitForText("The menu file cannot be read.  Hit any key.", 10)) << pty->output();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 5)) << pty->output();
+  // A new item on A, stored: what F2 would write.
+  pty->sendFunctionKey(2);
+  ASSERT_TRUE(pty->waitForText("The menu file was not read, so it is not written.", 5)) << pty->output();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 5)) << pty->output();
+  pty->sendKey(testing::TermKey::Esc);
+  ASSERT_TRUE(pty->waitForText(kMainPrompt, 5)) << pty->output();
+  pty->sendFunctionKey(7);
+  EXPECT_EQ(pty->waitForExit(10), 0) << pty->output();
+  EXPECT_EQ(menusOf(a), before);
+  ASSERT_EQ(chmod(tools.c_str(), 0660), 0);
+  EXPECT_EQ(readFileBytes(tools), toolsMenuOf(owner));
+}
+
 TEST_F(GuardedHost, ChangingToAnotherUserIsForAdministrators) {
   const User& a = user(kUserA);
   const User& b = user(kUserB);
