@@ -163,6 +163,31 @@ TEST_F(LoginShell, ASignalToCordoAloneEndsTheMenuTooAndRestoresTheTerminal) {
   }
 }
 
+// Asked to end while the user is in the command shell of a login: bash takes no SIGTERM when
+// interactive, so cordo ends it as a hang-up would, and the login ends.
+TEST_F(LoginShell, ASignalToCordoEndsTheCommandShellOfALoginToo) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "needs /bin/bash";
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    auto pty = startCordo({.prefix = {"/bin/sh", "-c", "\"$0\" \"$@\"; echo cordo-ended-$?; sleep 5"},
+                           .env = {{"CORDO_COMMAND_SHELL", "/bin/bash"}},
+                           .args = {"-l"}});
+    ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+    const int cordo = childOf(pty->pid(), "cordo");
+    ASSERT_GT(cordo, 0);
+    pty->sendFunctionKey(7);
+    // The host's bashrc may set its own prompt: readline asking for bracketed paste is the sign.
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find("\x1b[?2004h") != std::string::npos; }, 10))
+        << pty->output();
+    const int shell = childOf(cordo, "bash");
+    ASSERT_GT(shell, 0);
+    kill(cordo, sig);
+    const std::string ended = "cordo-ended-" + std::to_string(128 + sig);
+    ASSERT_TRUE(pty->waitForText(ended, 10)) << pty->output();
+    EXPECT_TRUE(pty->waitUntil([&] { return gone(shell); }, 5)) << "the command shell is left running";
+  }
+}
+
 // corridor itself, run by hand: every program answers --help and --version and does nothing else
 // (the help comes first, so logout has logged nobody out);
 // a terminal it cannot drive gets one line and a failure, never an abort.

@@ -27,10 +27,11 @@ void writeAll(int fd, const std::string& text) {
 
 volatile sig_atomic_t gEndingSignal = 0;
 volatile sig_atomic_t gRunningChild = 0;  // the child being run, 0 when none
+volatile sig_atomic_t gPassedOnAs = 0;    // what the running child is ended with; 0: the signal itself
 
 void passOnEnding(int sig) {
   gEndingSignal = sig;
-  if (pid_t child = gRunningChild; child > 0) kill(child, sig);
+  if (pid_t child = gRunningChild; child > 0) kill(child, gPassedOnAs ? gPassedOnAs : sig);
 }
 
 [[noreturn]] void failInChild(const std::string& what) {
@@ -65,14 +66,17 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
   sigaddset(&ending, SIGHUP);
   sigprocmask(SIG_BLOCK, &ending, &before);
   pid_t pid = fork();
-  if (pid > 0) gRunningChild = pid;
+  if (pid > 0) {
+    gRunningChild = pid;
+    gPassedOnAs = options.endedBy;
+  }
   if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
     error = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
     return -1;
   }
   if (pid > 0) {
-    if (int sig = gEndingSignal) kill(pid, sig);  // it came before the child
+    if (int sig = gEndingSignal) kill(pid, options.endedBy ? options.endedBy : sig);  // it came before the child
     return pid;
   }
 

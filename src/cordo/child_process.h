@@ -14,6 +14,7 @@ struct ChildOptions {
   int standardOutput = -1;
   std::vector<int> inheritedFds;          // close-on-exec descriptors this child keeps
   std::vector<std::string> addedEnvironment;  // NAME=VALUE on top of cordo's environment
+  int endedBy = 0;  // the signal that ends it when cordo is asked to end; 0: the one cordo had
 };
 
 // Starts argv[0] (a path, no PATH search) with the arguments. Returns the process id, or -1 with

@@ -196,6 +196,8 @@ int runCommandShell(const ShellSettings& shell, const std::string& directory, co
   ChildOptions options;
   options.directory = leaveShellDirectory(directory);
   options.addedEnvironment.push_back("PATH=" + pathWithCordo(exeDir));
+  // An interactive shell ignores SIGTERM; it ends on a hang-up, as when the terminal goes.
+  options.endedBy = SIGHUP;
   std::string error;
   int pid = startChild({shell.commandShell, "-i"}, options, error);
   if (pid < 0) {
@@ -317,8 +319,11 @@ int runStartCommand(int argc, char** argv) {
     BatchEnd end = runBatch(state, batch.text, host);
     if (auto status = endedBySignal()) return record.end(*status);
     if (end == BatchEnd::Restart) continue;
-    if (end == BatchEnd::Finished && leavingStartsShell(settings.shell, invocation.loginShell))
-      return record.end(runCommandShell(settings.shell, hostPath(state.drives, state.current()), exeDir, store));
+    if (end == BatchEnd::Finished && leavingStartsShell(settings.shell, invocation.loginShell)) {
+      const int shellEnd = runCommandShell(settings.shell, hostPath(state.drives, state.current()), exeDir, store);
+      if (auto status = endedBySignal()) return record.end(*status);
+      return record.end(shellEnd);
+    }
     return record.end(run.status);
   }
 }
