@@ -207,7 +207,11 @@ TEST(KeyDecoder, CursesInputsBecomePcKeyValues) {
       {true, static_cast<unsigned>(KEY_F(1)), KeyValue("\0;", 2)},
       {true, static_cast<unsigned>(KEY_F(10)), KeyValue("\0D", 2)},
       {false, 0xE9, "\x82"},  // é typed on a Unicode terminal is code page 437's é
-      {false, 0x20AC, keys::None},
+      {false, 0x20AC, keys::ForeignCharacter},  // the euro sign: typed, but not in the code page
+      {false, 0x263A, keys::ForeignCharacter},  // the smiley's byte is a control code
+      {false, 0x4E2D, keys::ForeignCharacter},
+      {false, 0xA0, "\xff"},                    // no-break space
+      {false, 0x85, keys::None},                // a C1 control code is no character
       {false, 0, keys::None},
       {true, KEY_RESIZE, keys::None},
       {true, KEY_MOUSE, keys::None},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/key_decoder.h"
 #include "menu/line_editor.h"
 #include "scripted_console.h"
 
@@ -193,6 +194,53 @@ TEST_F(LineEditorTest, TheMinuteCountsFromTheLastRedisplay) {
     EXPECT_GT(t.clock.now - start, c.expected) << c.what;
     EXPECT_LT(t.clock.now - start, c.expected + 2) << c.what;
   }
+}
+
+// Characters as the terminal hands them over, through the key decoder into the field: what the
+// code page holds is stored as its byte and shown as that character; the rest is refused with the
+// bell and leaves the field as it was; control codes are no characters and are ignored silently.
+TEST_F(LineEditorTest, TypedCharactersAreStoredInTheCodePageOrRefusedWithTheBell) {
+  struct Case {
+    char32_t typed;
+    bool masked;
+    int width;
+    std::string result;
+    int bells;
+  } cases[] = {
+      {U'\u00E9', false, 10, "a\x82", 0},  // é
+      {U'\u00FC', false, 10, "a\x81", 0},  // ü
+      {U'\u00F1', false, 10, "a\xa4", 0},  // ñ
+      {U'\u00A3', false, 10, "a\x9c", 0},  // £
+      {U'\u2554', false, 10, "a\xc9", 0},  // ╔
+      {U'\u03C0', false, 10, "a\xe3", 0},  // π
+      {U'\u00A0', false, 10, "a\xff", 0},  // no-break space
+      {U'x', false, 10, "ax", 0},
+      {U'\u20AC', false, 10, "a", 1},  // €: not in the code page
+      {U'\u0151', false, 10, "a", 1},  // ő
+      {U'\u4E2D', false, 10, "a", 1},
+      {U'\u263A', false, 10, "a", 1},  // the smiley's byte is a control code
+      {U'\u00E9', false, 1, "a", 0},   // a full field takes nothing, as for ASCII
+      {U'\u20AC', false, 1, "a", 1},
+      {U'\u00E9', true, 10, "a", 1},  // a password is ASCII: its capitals must match
+      {U'\u20AC', true, 10, "a", 1},
+      {U'x', true, 10, "ax", 0},
+      {0x01, false, 10, "a", 0},  // Ctrl+A
+      {0x1D, false, 10, "a", 0},  // the protected-line separator, as Ctrl+]
+      {0x85, false, 10, "a", 0},  // a C1 control code
+  };
+  for (const Case& c : cases) {
+    const int bellsBefore = t.sink.beeps;
+    t.term.key(decodeKey(false, static_cast<unsigned>(c.typed))).key(keys::Enter);
+    EXPECT_EQ(edit(c.width, "a", c.masked), c.result) << static_cast<unsigned>(c.typed);
+    EXPECT_EQ(t.sink.beeps - bellsBefore, c.bells) << static_cast<unsigned>(c.typed);
+  }
+}
+
+TEST_F(LineEditorTest, AccentedTextIsShownAsItsCodePageCharacters) {
+  t.term.key(decodeKey(false, U'\u00E9'));
+  edit(5, "Caf");
+  ASSERT_EQ(outcome, Outcome::ScriptEnded);
+  EXPECT_EQ(chars(7), std::string(" Caf\x82") + FullBlock + " ");
 }
 
 }  // namespace

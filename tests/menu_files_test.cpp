@@ -337,8 +337,84 @@ TEST(PasswordScrambler, EveryCharacterRoundTripsAsThreeLettersOfTenOnly) {
   EXPECT_EQ(unscrambleText(""), "");
 }
 
-TEST(PasswordScrambler, CharactersThatCannotOccurAreStoredAsQuestionMarks) {
-  EXPECT_EQ(unscrambleText(scrambleText("a\tb\xe9")), "a?b?");
+// Character sets ---------------------------------------------------------------------------------
+
+// The program writes code page 437; a file a Linux editor wrote is UTF-8, and is read as such when
+// it is well-formed UTF-8 with something beyond ASCII in it.
+TEST_F(MenuFileTest, AMenuFileIsReadInItsCharacterSet) {
+  const std::string Square = "\xfe";  // what a character the code page lacks becomes
+  struct Case {
+    std::string what, title, description, command;  // as in the file
+    std::string shownTitle, shownDescription, shownCommand;  // code page 437, as held and shown
+  } cases[] = {
+      {"code page 437", "Men\x81", "Caf\x82 cr\x8ame", "echo \xc9\xcd\xbb", "Men\x81", "Caf\x82 cr\x8ame",
+       "echo \xc9\xcd\xbb"},
+      {"UTF-8", "Men\xc3\xbc", "Caf\xc3\xa9 cr\xc3\xa8me", "echo \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97", "Men\x81",
+       "Caf\x82 cr\x8ame", "echo \xc9\xcd\xbb"},
+      {"UTF-8 with characters the code page lacks", "\xe2\x82\xac", "\xe4\xb8\xad\xe6\x96\x87 ok", "ls \xc5\x91*",
+       Square, Square + Square + " ok", "ls " + Square + "*"},
+      {"UTF-8 with its mark at the start", "\xef\xbb\xbfTools", "Caf\xc3\xa9", "", "Tools", "Caf\x82", ""},
+      {"UTF-8 in one line, code page 437 in another", "Men\xc3\xbc", "Caf\x82", "", "Men\xc3\xbc", "Caf\x82", ""},
+      {"a cut UTF-8 sequence", "Men\xc3", "x", "", "Men\xc3", "x", ""},
+      {"an overlong form", "\xc0\xaf", "x", "", "\xc0\xaf", "x", ""},
+      {"plain ASCII", "Tools", "Edit", "vi", "Tools", "Edit", "vi"},
+  };
+  s.path = "B";
+  for (const Case& c : cases) {
+    t.writeFile("JSMITH.B", menuFileBytes({{c.description, "", c.command}, {"Second", "", "true"}}, c.title));
+    read();
+    EXPECT_EQ(s.title, c.shownTitle) << c.what;
+    EXPECT_EQ(s.slot(1).description, c.shownDescription) << c.what;
+    EXPECT_EQ(s.slot(1).commandLine, c.shownCommand) << c.what;
+    EXPECT_EQ(s.slot(2).description, "Second") << c.what << ": no item is lost";
+  }
+}
+
+// A UTF-8 file is written in code page 437 at its next write, items and colours all kept; one
+// without its colour lines is written so at once, when it is completed.
+TEST_F(MenuFileTest, AUtf8MenuFileIsWrittenInCodePage437) {
+  t.writeFile("JSMITH.MNU", menuFileBytes({{"Caf\xc3\xa9", "C:\\srv", "echo \xc3\xbc"}, {"Two", "", "true"}}, "", false));
+  read();
+  EXPECT_EQ(t.readFile("JSMITH.MNU"), menuFileBytes({{"Caf\x82", "C:\\srv", "echo \x81"}, {"Two", "", "true"}}));
+  s.slot(3).description = "Cr\x8ame";
+  EXPECT_TRUE(writeMenuFile(t.con, s));
+  read();
+  EXPECT_EQ(s.slot(1).description, "Caf\x82");
+  EXPECT_EQ(s.slot(3).description, "Cr\x8ame");
+}
+
+// Slot A of a menu with a password is written scrambled: its accents come back too.
+TEST_F(MenuFileTest, AProtectedSlotKeepsItsAccents) {
+  s.passwordOn = true;
+  s.password = "$argon2id$v=19$stand-in";
+  s.slot(1) = {"Caf\x82 cr\x8ame", "C:\\home\\r\x82mi", "echo \xc9\xcd\xbb"};
+  EXPECT_TRUE(writeMenuFile(t.con, s));
+  EXPECT_EQ(t.readFile("JSMITH.MNU").find('\x82'), std::string::npos) << "scrambled, not plain";
+  MenuSession back;
+  back.owner = s.owner;
+  readMenuFile(t.con, back);
+  EXPECT_TRUE(back.passwordOn);
+  EXPECT_EQ(back.password, s.password);
+  EXPECT_EQ(back.slot(1).description, "Caf\x82 cr\x8ame");
+  EXPECT_EQ(back.slot(1).directory, "C:\\home\\r\x82mi");
+  EXPECT_EQ(back.slot(1).commandLine, "echo \xc9\xcd\xbb");
+}
+
+TEST(PasswordScrambler, ControlCharactersAreStoredAsQuestionMarks) {
+  EXPECT_EQ(unscrambleText(scrambleText("a\tb\x7f\xe9")), "a?b?\xe9");
+}
+
+TEST(PasswordScrambler, EveryLetterAndSignOfTheCodePageComesBack) {
+  std::string all;
+  for (int c = 128; c < 256; ++c) all += static_cast<char>(c);
+  const std::string text = "Caf\x82 cr\x8ame " + all + "\x1d" + "$argon2id$";
+  const std::string letters = scrambleText(text);
+  EXPECT_EQ(letters.find_first_not_of("KVXQJZBWMF"), std::string::npos);
+  EXPECT_EQ(unscrambleText(letters), text);
+  // A shift code must be followed by a character it can shift.
+  const std::string shift = scrambleText("\x82").substr(0, 3);
+  for (const std::string& bad : {shift, shift + scrambleText("\x1d"), shift + scrambleText("~"), shift + shift})
+    EXPECT_EQ(unscrambleText(bad), std::nullopt);
 }
 
 TEST(PasswordScrambler, RejectsWhatItCannotHaveMade) {

@@ -26,6 +26,9 @@ inline const KeyValue End = extended('O');
 inline const KeyValue PageUp = extended('I');
 inline const KeyValue PageDown = extended('Q');
 inline const KeyValue Delete = extended('S');
+// A character typed that code page 437 has no byte for: no text can hold it, but the user typed
+// something, so a field can refuse it aloud and the saver can end on it. No PC key has this code.
+inline const KeyValue ForeignCharacter = extended('\xff');
 
 // F1..F10 carry the scan codes 59..68.
 inline KeyValue function(int n) { return extended(static_cast<char>(58 + n)); }

@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
+#include "common/code_page_437.h"
+
 namespace corridor {
-
-// The Unicode character of a code page 437 byte. The control codes 1..31 and 127 are their PC
-// glyphs (a smiley, card suits, arrows, ...); 0 is a blank.
-char32_t cp437ToUnicode(std::uint8_t ch);
-
-// The code page 437 byte of a typed character, when it is one of the letters and signs 128..255;
-// -1 otherwise.
-int unicodeToCp437(char32_t c);
 
 // How a byte is shown where the locale cannot encode its Unicode character.
 struct NarrowGlyph {

@@ -34,6 +34,16 @@ KeyValue decodeKeyCode(unsigned code) {
   }
 }
 
+// Letters and signs beyond ASCII arrive as code page 437 where it has them, as a PC keyboard with
+// that code page typed them. Whatever the locale, curses hands over the Unicode character.
+KeyValue decodeBeyondAscii(unsigned c) {
+  constexpr unsigned FirstPrintable = 0xA0;  // below: DEL and the C1 control codes, not characters
+  if (c < FirstPrintable) return keys::None;
+  int pc = unicodeToCp437(static_cast<char32_t>(c));
+  if (pc < 0) return keys::ForeignCharacter;
+  return KeyValue(1, static_cast<char>(pc));
+}
+
 KeyValue decodeCharacter(unsigned c) {
   switch (c) {
     case '\r':
@@ -43,11 +53,7 @@ KeyValue decodeCharacter(unsigned c) {
     case 0: return keys::None;  // Ctrl+Space: nothing the program knows
   }
   if (c < 127) return KeyValue(1, static_cast<char>(c));
-  // Letters and signs beyond ASCII arrive as code page 437 where it has them, as a PC keyboard
-  // with that code page typed them.
-  int pc = unicodeToCp437(static_cast<char32_t>(c));
-  if (pc < 0) return keys::None;
-  return KeyValue(1, static_cast<char>(pc));
+  return decodeBeyondAscii(c);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/code_page_437.h"  // appendUtf8, for the callers of the replay
 #include "console/text_screen.h"
 
 namespace corridor {
@@ -13,8 +14,5 @@ namespace corridor {
 // rows the top rows are left out so the last ones stay in sight; rows are cut at the terminal's
 // width. `unicode`: the locale is UTF-8; otherwise frame characters become + - = |.
 std::string screenReplay(const TextScreen& screen, int terminalRows, int terminalCols, bool unicode);
-
-// The UTF-8 bytes of one code point.
-void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace corridor

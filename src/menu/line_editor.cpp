@@ -62,10 +62,29 @@ void escape(Console& con, Field& f, std::string& clipboard) {
   paintBlanks(con, f, f.column, f.width + 2, 0, 7);
 }
 
+// What a field can hold: the printable characters of code page 437 (the menu files' character
+// set), and in a password only those of ASCII: a password is compared in capitals, and ASCII is the
+// only alphabet whose capitals the program knows, so an accented letter would make a password that
+// its own capital could not open.
+bool isTextCharacter(unsigned char c) { return c >= 32 && c != 127; }
+bool fieldTakes(const Field& f, unsigned char c) { return c < 127 || !f.masked; }
+
+// A character the field cannot take: the bell, so the user knows it was not stored.
+bool refuse(Console& con) {
+  con.beep();
+  return false;
+}
+
 // Acts on one key; false when the key means nothing here, and then nothing is redrawn.
 bool handleKey(Console& con, Field& f, const KeyValue& key, std::string& clipboard) {
   const int n = f.length();
-  if (key == keys::Home) {
+  if (key == keys::ForeignCharacter) {
+    return refuse(con);
+  } else if (key.size() == 1 && isTextCharacter(static_cast<unsigned char>(key[0]))) {
+    if (!fieldTakes(f, static_cast<unsigned char>(key[0]))) return refuse(con);
+    if (n >= f.width) return false;
+    f.text.insert(static_cast<std::size_t>(n - f.offset), key);
+  } else if (key == keys::Home) {
     f.offset = n;
   } else if (key == keys::End) {
     f.offset = 0;
@@ -73,9 +92,6 @@ bool handleKey(Console& con, Field& f, const KeyValue& key, std::string& clipboa
     f.offset = std::min(f.offset + 1, n);
   } else if (key == keys::Right) {
     f.offset = std::max(f.offset - 1, 0);
-  } else if (key.size() == 1 && key[0] >= 32 && key[0] <= 126) {
-    if (n >= f.width) return false;
-    f.text.insert(static_cast<std::size_t>(n - f.offset), key);
   } else if (key == keys::Backspace) {
     if (n == 0 || f.offset >= n) return false;
     f.text.erase(static_cast<std::size_t>(n - f.offset - 1), 1);

@@ -4,8 +4,10 @@
 #include "menu/menu_format.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/ascii.h"
+#include "common/code_page_437.h"
 
 namespace corridor {
 
@@ -45,6 +47,20 @@ bool writeSlot(DosFiles& f, const MenuItem& item, const MenuSession& s, bool pro
   return true;
 }
 
+// A menu file someone wrote with a Linux editor is UTF-8; the program's own are code page 437.
+// Only text that is UTF-8 throughout, with something beyond ASCII in it, is taken for UTF-8 (text
+// in code page 437 that happens to be well-formed UTF-8 is rare: an accented capital of Latin-1
+// followed by a box-drawing character), and then every line is turned into code page 437, the
+// mark some editors put at the start (U+FEFF) dropped.
+void readInCharacterSet(const std::vector<std::string*>& lines) {
+  std::string whole;
+  for (const std::string* line : lines) whole += *line + '\n';
+  if (!isUtf8BeyondAscii(whole)) return;
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (!lines.empty() && lines.front()->starts_with(ByteOrderMark)) lines.front()->erase(0, ByteOrderMark.size());
+  for (std::string* line : lines) *line = utf8ToCp437(*line);
+}
+
 std::string cutName(const std::string& owner) { return owner.substr(0, std::min(owner.size(), FileNameLength)); }
 
 }  // namespace
@@ -74,22 +90,27 @@ bool isReservedUserName(std::string_view name) {
 bool readItemLines(DosFiles& f, MenuSession& s) {
   bool complete = true;
   std::string line;
+  std::vector<std::string*> read;
   if (!s.onMainMenu()) {
-    if (f.readLine(line))
+    if (f.readLine(line)) {
       s.title = line;
-    else
+      read.push_back(&s.title);
+    } else {
       complete = false;
+    }
   }
   for (MenuItem& item : s.slots) {
     for (std::string* field : {&item.description, &item.directory, &item.commandLine}) {
       if (complete && f.readLine(line)) {
         *field = line;
+        read.push_back(field);
       } else {
         complete = false;
         field->clear();
       }
     }
   }
+  readInCharacterSet(read);
   return complete;
 }
 
