@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/ascii.h"
+#include "common/code_page_437.h"
 
 namespace cordo {
 
@@ -86,6 +87,9 @@ HandOffBatch takeHandOffBatch(const SessionFolder& session, const std::string& r
     if (n == 0) break;
     run.text.append(chunk, static_cast<size_t>(n));
   }
+  // The menu writes the batch in code page 437, as its menu files; the shell and the file names
+  // of Linux take UTF-8.
+  run.text = corridor::cp437ToUtf8(run.text);
   return run;
 }
 

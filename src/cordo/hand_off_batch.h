@@ -16,7 +16,7 @@ enum class HandOff { Nothing, Run, Refused };
 struct HandOffBatch {
   HandOff kind = HandOff::Nothing;  // Nothing: no batch (or the folder is gone): the session ends
   std::string directory;            // Run: where the batch starts
-  std::string text;                 // Run: the batch as read
+  std::string text;                 // Run: the batch as read, in UTF-8 (the file is code page 437)
   std::string error;                // Refused: why it was not run, one line
 };
 
