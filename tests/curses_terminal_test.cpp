@@ -89,6 +89,8 @@ TEST(Cp437, NarrowTerminalsGetLineDrawingForFrames) {
       {201, 'l', '+'}, {187, 'k', '+'}, {200, 'm', '+'}, {188, 'j', '+'}, {205, 'q', '='},
       {186, 'x', '|'}, {196, 'q', '-'}, {199, 't', '+'}, {182, 'u', '+'}, {179, 'x', '|'},
       {218, 'l', '+'}, {217, 'j', '+'}, {197, 'n', '+'}, {202, 'v', '+'}, {203, 'w', '+'},
+      // Accented letters as their plain letters: "Cafe creme" reads, "Caf? cr?me" would not.
+      {130, 0, 'e'}, {138, 0, 'e'}, {128, 0, 'C'}, {165, 0, 'N'}, {154, 0, 'U'}, {168, 0, '?'}, {224, 0, '?'},
   };
   for (const Case& c : cases) {
     NarrowGlyph g = narrowGlyph(static_cast<std::uint8_t>(c.ch));

@@ -3,6 +3,8 @@
 // run as UTF-8; a menu file written as UTF-8 shows as written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "e2e_fixture.h"
 #include "pty_harness.h"
 #include "scripted_console.h"
@@ -65,6 +67,31 @@ TEST_F(EndToEndCharacterSet, AMenuFileWrittenAsUtf8ShowsAsWritten) {
   ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
   EXPECT_TRUE(rowHas(*pty, 6, "[A]   Caf\u00e9 cr\u00e8me")) << pty->rowText(6);
   EXPECT_TRUE(rowHas(*pty, 7, "[B]   \u25a0 5 \u00a3")) << pty->rowText(7);
+  pty->sendFunctionKey(7);
+  ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
+  EXPECT_EQ(pty->waitForExit(10), 0);
+}
+
+// A terminal in Latin-1, as ncursesw decodes it: é arrives as its one byte, is stored as code page
+// 437's, and goes back to the terminal as Latin-1's.
+TEST_F(EndToEndCharacterSet, ATerminalInLatin1TypesAndShowsAccents) {
+  const std::string locales = dir_ + "/locales";
+  const std::string make = "localedef -f ISO-8859-1 -i fr_FR '" + locales + "/fr_FR.ISO-8859-1' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(("mkdir -p '" + locales + "' && " + make).c_str()), 0) << "localedef (package locales)";
+  write("root/ALICE.MNU", testing::menuFileBytes({{"Cr\x8ame", "", "true"}}));
+  auto pty = startCordo({.env = {{"LOCPATH", locales}, {"LC_ALL", "fr_FR.ISO-8859-1"}}});
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  EXPECT_NE(pty->output().find("Cr\xe8me"), std::string::npos) << "shown in Latin-1";
+
+  pty->sendFunctionKey(2);
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Choice to Edit?", 5)) << pty->output();
+  pty->sendKeys("b");
+  ASSERT_TRUE(pty->waitForText("Leave Description Blank to Delete Item", 5));
+  pty->sendKeys("Caf\xe9\r\r\r");
+  ASSERT_TRUE(pty->waitUntil([&] { return read("root/ALICE.MNU").find("\r\nCaf\x82\r\n") != std::string::npos; }, 5))
+      << read("root/ALICE.MNU");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find("Caf\xe9") != std::string::npos; }, 5)) << pty->output();
+
   pty->sendFunctionKey(7);
   ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
   EXPECT_EQ(pty->waitForExit(10), 0);

@@ -17,6 +17,11 @@ char boxAscii(char letter, std::uint8_t ch) {
   }
 }
 
+// Plain letters for the accented ones of 128..175, so that text stays readable on a terminal
+// without them ("Cafe" rather than "Caf?").
+constexpr char kHighAscii[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--??!<>";
+static_assert(sizeof kHighAscii - 1 == 175 - 128 + 1);
+
 }  // namespace
 
 NarrowGlyph narrowGlyph(std::uint8_t ch) {
@@ -54,7 +59,7 @@ NarrowGlyph narrowGlyph(std::uint8_t ch) {
     case 242: return {'z', false, '>'};
     case 243: return {'y', false, '<'};
     case 248: return {'f', false, 'o'};
-    default: return {0, false, '?'};
+    default: return {0, false, ch >= 128 && ch <= 175 ? kHighAscii[ch - 128] : '?'};
   }
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <cwchar>
 
 #include "console/console.h"
 #include "host/cp437.h"
@@ -54,6 +56,19 @@ int openTerminal() {
 
 bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
+// The code page 437 bytes whose characters the locale's own character set holds (Latin-1 has the
+// accented letters, KOI8-R the box drawing): those a terminal in that locale shows as they are.
+std::array<bool, 256> bytesTheLocaleShows() {
+  std::array<bool, 256> shows{};
+  for (int ch = 0; ch < 256; ++ch) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const auto c = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+    shows[static_cast<std::size_t>(ch)] = ch >= 32 && std::wcrtomb(bytes, c, &state) != static_cast<std::size_t>(-1);
+  }
+  return shows;
+}
+
 // curses takes colour values on a scale of 0..1000; rounding up survives the terminal's scaling
 // back to 0..255 (85 -> 334 -> 85, where 333 would come back as 84).
 short cursesLevel(int v) { return static_cast<short>((v * 1000 + 254) / 255); }
@@ -79,6 +94,7 @@ struct CursesTerminal::Impl {
   FILE* in = nullptr;
   SCREEN* screen = nullptr;
   bool unicode = false;
+  std::array<bool, 256> localeShows{};  // where the locale is not UTF-8
   ColourMode colours = ColourMode::Mono;
   ScreenLayout layout;
   TextScreen last;
@@ -124,6 +140,7 @@ CursesTerminal::Impl::Impl() {
   // Only the character set matters here; loading the rest of the locale would slow every restart.
   std::setlocale(LC_CTYPE, "");
   unicode = localeIsUtf8();
+  if (!unicode) localeShows = bytesTheLocaleShows();
   fd = openTerminal();
   if (fd >= 0) {
     int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -197,7 +214,7 @@ void CursesTerminal::Impl::putCell(int y, int x, const Cell& cell) {
   CellLook look = lookOf(cell, colours);
   attr_t attrs = (look.bold ? A_BOLD : 0) | (look.blink ? A_BLINK : 0);
   bool reverse = look.reverse;
-  if (unicode) {
+  if (unicode || localeShows[cell.ch]) {
     wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
     cchar_t cc;
     int pair = look.pair;

@@ -1,6 +1,8 @@
 #include "host/screen_replay.h"
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 
 #include "host/cp437.h"
 
@@ -9,6 +11,18 @@ namespace corridor {
 namespace {
 
 bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+// Where the locale is not UTF-8: the character in the locale's own set where it has it (an é in
+// Latin-1), else the plain stand-in.
+void appendNarrow(std::string& out, std::uint8_t ch) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  std::size_t n = ch >= 128 ? std::wcrtomb(bytes, static_cast<wchar_t>(cp437ToUnicode(ch)), &state) : 0;
+  if (n != 0 && n != static_cast<std::size_t>(-1))
+    out.append(bytes, n);
+  else
+    out.push_back(narrowGlyph(ch).ascii);
+}
 
 int lastUsedColumn(const TextScreen& screen, int row) {
   int col = TextScreen::Cols;
@@ -35,7 +49,7 @@ std::string screenReplay(const TextScreen& screen, int terminalRows, int termina
       if (unicode)
         appendUtf8(out, cp437ToUnicode(ch));
       else
-        out.push_back(narrowGlyph(ch).ascii);
+        appendNarrow(out, ch);
     }
   }
 
