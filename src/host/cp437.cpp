@@ -19,7 +19,7 @@ char boxAscii(char letter, std::uint8_t ch) {
 
 // Plain letters for the accented ones of 128..175, so that text stays readable on a terminal
 // without them ("Cafe" rather than "Caf?").
-constexpr char kHighAscii[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--??!<>";
+constexpr char kHighAscii[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?\?!<>";
 static_assert(sizeof kHighAscii - 1 == 175 - 128 + 1);
 
 }  // namespace
