@@ -89,6 +89,14 @@ TEST_F(PasswordGateTest, ARefusedPasswordIsLoggedWithoutWhatWasTyped) {
   }
 }
 
+// The log is read as UTF-8: a title's accents are logged as such, not as code page bytes.
+TEST_F(PasswordGateTest, ARefusedPasswordIsLoggedWithTheMenusTitleInUtf8) {
+  writeMenu("D", {{"Inside", "", "pwd"}}, true, "Caf\x82");
+  t.term.key("d").type("sesame").key(keys::Enter).key(keys::function(2)).type("no").key(keys::Enter);
+  ASSERT_EQ(start(), Outcome::ScriptEnded);
+  EXPECT_TRUE(t.logged("ALICE on ACCT1: a password was refused at Caf\xc3\xa9"));
+}
+
 TEST_F(PasswordGateTest, AProtectedSubMenuRefusedGoesBackToTheParentOnItsItem) {
   writeMenu("D", {{"Inside", "", "pwd"}}, true, "Tools");
   t.term.key("d").type("no").key(keys::Enter);

@@ -1,5 +1,6 @@
 #include "users/password.h"
 
+#include "common/code_page_437.h"
 #include "console/dos_files.h"
 #include "menu/box_frame.h"
 #include "menu/line_editor.h"
@@ -38,7 +39,7 @@ bool passwordGate(Console& con, MenuSession& s) {
 }
 
 void showInvalidPassword(Console& con, MenuSession& s) {
-  con.log().record(LogLevel::Notice, s.owner + " on " + s.server + ": a password was refused at " + s.title);
+  con.log().record(LogLevel::Notice, s.owner + " on " + s.server + ": a password was refused at " + cp437ToUtf8(s.title));
   showPromptNotice(con, s, InvalidPasswordMessage);
 }
 
