@@ -395,9 +395,8 @@ TEST_F(MenuFileTest, AProtectedSlotKeepsItsAccents) {
   readMenuFile(t.con, back);
   EXPECT_TRUE(back.passwordOn);
   EXPECT_EQ(back.password, s.password);
-  EXPECT_EQ(back.slot(1).description, "Caf\x82 cr\x8ame");
-  EXPECT_EQ(back.slot(1).directory, "C:\\home\\r\x82mi");
-  EXPECT_EQ(back.slot(1).commandLine, "echo \xc9\xcd\xbb");
+  for (std::string MenuItem::*field : {&MenuItem::description, &MenuItem::directory, &MenuItem::commandLine})
+    EXPECT_EQ(back.slot(1).*field, s.slot(1).*field);
 }
 
 TEST(PasswordScrambler, ControlCharactersAreStoredAsQuestionMarks) {
