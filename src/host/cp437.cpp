@@ -1,5 +1,8 @@
 #include "host/cp437.h"
 
+#include <climits>
+#include <cwchar>
+
 namespace corridor {
 
 namespace {
@@ -61,6 +64,14 @@ NarrowGlyph narrowGlyph(std::uint8_t ch) {
     case 248: return {'f', false, 'o'};
     default: return {0, false, ch >= 128 && ch <= 175 ? kHighAscii[ch - 128] : '?'};
   }
+}
+
+std::optional<std::string> inLocaleCharacterSet(std::uint8_t ch) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(cp437ToUnicode(ch)), &state);
+  if (n == 0 || n == static_cast<std::size_t>(-1)) return std::nullopt;
+  return std::string(bytes, n);
 }
 
 }  // namespace corridor

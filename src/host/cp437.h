@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "common/code_page_437.h"
 
@@ -15,5 +17,9 @@ struct NarrowGlyph {
   char ascii;         // a plain printable stand-in, for when even line drawing is not at hand
 };
 NarrowGlyph narrowGlyph(std::uint8_t ch);
+
+// The character of a byte as the locale's own character set spells it, where that set has it (an
+// é in Latin-1, box drawing in KOI8-R); for terminals in a locale that is not UTF-8.
+std::optional<std::string> inLocaleCharacterSet(std::uint8_t ch);
 
 }  // namespace corridor

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <cwchar>
 
 #include "console/console.h"
 #include "host/cp437.h"
@@ -60,12 +58,8 @@ bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 // accented letters, KOI8-R the box drawing): those a terminal in that locale shows as they are.
 std::array<bool, 256> bytesTheLocaleShows() {
   std::array<bool, 256> shows{};
-  for (int ch = 0; ch < 256; ++ch) {
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const auto c = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(ch)));
-    shows[static_cast<std::size_t>(ch)] = ch >= 32 && std::wcrtomb(bytes, c, &state) != static_cast<std::size_t>(-1);
-  }
+  for (int ch = 32; ch < 256; ++ch)
+    shows[static_cast<std::size_t>(ch)] = inLocaleCharacterSet(static_cast<std::uint8_t>(ch)).has_value();
   return shows;
 }
 

@@ -1,8 +1,7 @@
 #include "host/screen_replay.h"
 
 #include <algorithm>
-#include <climits>
-#include <cwchar>
+#include <optional>
 
 #include "host/cp437.h"
 
@@ -15,11 +14,9 @@ bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 // Where the locale is not UTF-8: the character in the locale's own set where it has it (an é in
 // Latin-1), else the plain stand-in.
 void appendNarrow(std::string& out, std::uint8_t ch) {
-  char bytes[MB_LEN_MAX];
-  std::mbstate_t state{};
-  std::size_t n = ch >= 128 ? std::wcrtomb(bytes, static_cast<wchar_t>(cp437ToUnicode(ch)), &state) : 0;
-  if (n != 0 && n != static_cast<std::size_t>(-1))
-    out.append(bytes, n);
+  std::optional<std::string> own = ch >= 128 ? inLocaleCharacterSet(ch) : std::nullopt;
+  if (own)
+    out += *own;
   else
     out.push_back(narrowGlyph(ch).ascii);
 }

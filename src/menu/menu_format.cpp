@@ -48,10 +48,10 @@ bool writeSlot(DosFiles& f, const MenuItem& item, const MenuSession& s, bool pro
 }
 
 // A menu file someone wrote with a Linux editor is UTF-8; the program's own are code page 437.
-// Only text that is UTF-8 throughout, with something beyond ASCII in it, is taken for UTF-8 (text
-// in code page 437 that happens to be well-formed UTF-8 is rare: an accented capital of Latin-1
-// followed by a box-drawing character), and then every line is turned into code page 437, the
-// mark some editors put at the start (U+FEFF) dropped.
+// Only text that is UTF-8 throughout, with something beyond ASCII in it, is taken for UTF-8 (code
+// page 437 text reads so only when each of its bytes beyond ASCII pairs up as a box-drawing
+// character followed by an accented letter or a shade), and then every line is turned into code
+// page 437, the mark some editors put at the start (U+FEFF) dropped.
 void readInCharacterSet(const std::vector<std::string*>& lines) {
   std::string whole;
   for (const std::string* line : lines) whole += *line + '\n';
