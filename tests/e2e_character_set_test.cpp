@@ -72,6 +72,24 @@ TEST_F(EndToEndCharacterSet, AMenuFileWrittenAsUtf8ShowsAsWritten) {
   EXPECT_EQ(pty->waitForExit(10), 0);
 }
 
+// A folder of the host with an accent in its name, as a menu file holds it in code page 437, is the
+// folder the item runs in.
+TEST_F(EndToEndCharacterSet, AnItemRunsInAFolderWithAnAccentInItsName) {
+  const std::string folder = dir_ + "/r\xc3\xa9mi";
+  ASSERT_EQ(std::system(("mkdir '" + folder + "'").c_str()), 0);
+  write("root/ALICE.MNU", testing::menuFileBytes({{"Where", dir_ + "/r\x82mi", "pwd~pause"}}));
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  pty->sendKeys("a");
+  ASSERT_TRUE(pty->waitForText("Press any key to continue . . .", 10)) << pty->output();
+  EXPECT_NE(pty->output().find(folder + "\r\n"), std::string::npos) << pty->output();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  pty->sendFunctionKey(7);
+  ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
+  EXPECT_EQ(pty->waitForExit(10), 0);
+}
+
 // A terminal in Latin-1, as ncursesw decodes it: é arrives as its one byte, is stored as code page
 // 437's, and goes back to the terminal as Latin-1's.
 TEST_F(EndToEndCharacterSet, ATerminalInLatin1TypesAndShowsAccents) {
