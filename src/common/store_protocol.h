@@ -33,15 +33,24 @@
 //                                     caller's own base name, only while the caller has no main menu
 //   MayActAs   12 [name]           -> Ok []      or Error AccessDenied: may the caller work on the
 //                                     menus of `name`
+//   Defaults   13 []               -> Ok [name]  the user whose menus registration offers first;
+//                                     empty when none is named
+//   SetDefaults 14 [name]          -> Ok []      names it (a base name, or empty for none)
+//   Check      15 ["check"|"repair"] -> Ok [finding...]  what is wrong in the root, one line each,
+//                                     and with "repair" what was put right
+//   Admin      16 []               -> Ok []      or Error AccessDenied: is the caller a member of the
+//                                     administrators' group
+// SetDefaults and Check are for members of the administrators' group alone, whatever the policy.
 // Hello comes first: any other request before a successful Hello is answered AccessDenied; a Hello
 // refused ends the connection. An unknown code or a wrong number of fields is answered Error Other.
 // Read, Exists and List follow the caller's right to read a file (AccessDenied where it has none).
 // The user list changes only through ListLock and ListWrite: Write, Delete and Rename never touch
 // it. ListLock waits at most 10 seconds for another connection's hold (then Error Other), and a
-// hold left idle for 30 seconds is let go; ListWrite without the hold is Error Other.
+// hold left idle for 30 seconds is let go; ListWrite without the hold is Error Other. A ListLock that
+// waited its 10 seconds in vain is answered Busy.
 //
 // Replies: code Ok (0) with the fields above, or Error (1) with one field of one byte, the kind:
-// NotFound 1, AccessDenied 2, Exists 3, Other 4, BadName 5.
+// NotFound 1, AccessDenied 2, Exists 3, Other 4, BadName 5, Busy 6.
 //
 // Names: a plain DOS name, a base of 1 to 8 characters from A-Z a-z 0-9 _-$~!#%&'(){}@^` and
 // optionally "." and an extension of 1 to 3 of the same; nothing else (no path, no leading dot).
@@ -82,11 +91,15 @@ enum class Op : std::uint8_t {
   ListUnlock = 10,
   CopyUser = 11,
   MayActAs = 12,
+  Defaults = 13,
+  SetDefaults = 14,
+  Check = 15,
+  Admin = 16,
 };
 
 enum class Reply : std::uint8_t { Ok = 0, Error = 1 };
 
-enum class ErrorKind : std::uint8_t { NotFound = 1, AccessDenied = 2, Exists = 3, Other = 4, BadName = 5 };
+enum class ErrorKind : std::uint8_t { NotFound = 1, AccessDenied = 2, Exists = 3, Other = 4, BadName = 5, Busy = 6 };
 
 inline constexpr std::string_view kUserListName = "USERLIST.MNU";
 // How a new user list is spelled: as the menu program names it, and as every root has it.
@@ -101,7 +114,7 @@ struct Message {
 
 // How many fields each request carries, by code; -1 for a code that is no request.
 constexpr int requestFieldCount(std::uint8_t code) {
-  constexpr int counts[] = {-1, 0, 1, 2, 1, 1, 1, 2, 0, 1, 0, 1, 1};
+  constexpr int counts[] = {-1, 0, 1, 2, 1, 1, 1, 2, 0, 1, 0, 1, 1, 0, 1, 1, 0};
   return code < sizeof counts / sizeof counts[0] ? counts[code] : -1;
 }
 

@@ -76,4 +76,12 @@ std::vector<std::string> DosFiles::copyUserFiles(std::string_view dir, std::stri
   return failed;
 }
 
+std::string DosFiles::defaultMenuOwner(std::string_view dir) {
+  std::string owner;
+  if (!openForReading(std::string(dir) + ".defaults")) return {};
+  if (!readLine(owner)) owner.clear();
+  closeAll();
+  return owner;
+}
+
 }  // namespace corridor

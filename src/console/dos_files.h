@@ -91,6 +91,9 @@ class DosFiles {
   // Whether this session may work on the menus of the user `owner`: F8 to another user, F9 of
   // them, a restored place on their menus. Where every member may touch every file, always.
   virtual bool mayWorkOn(std::string_view owner) { return true; }
+  // The user whose menus registration offers a new user first, as an administrator named them;
+  // empty when none is. The plain form reads the first line of ".defaults" in the directory `dir`.
+  virtual std::string defaultMenuOwner(std::string_view dir);
 };
 
 // DOS pattern rules: "?" matches any one character, or none at the end of the name or of the

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "network/store_check.h"
 
 namespace network {
 
@@ -53,6 +54,8 @@ ErrorKind errorOf(int err) {
     case EEXIST:
     case ENOTEMPTY:
       return ErrorKind::Exists;
+    case ETIMEDOUT:
+      return ErrorKind::Busy;
     default:
       return ErrorKind::Other;
   }
@@ -114,6 +117,8 @@ bool isRegularEntry(int dirFd, const std::string& name) {
   return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
+}  // namespace
+
 // Every entry name of the directory, in the order it gives them. False when it cannot be read.
 bool entryNames(int dirFd, std::vector<std::string>& names) {
   int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -145,6 +150,8 @@ std::string findEntry(int rootFd, std::string_view name) {
   return {};
 }
 
+namespace {
+
 // The root's regular files with plain names matching `pattern`, sorted: never hidden files or
 // temporaries, which no plain name spells.
 bool matchingFiles(int rootFd, std::string_view pattern, std::vector<std::string>& out) {
@@ -171,12 +178,16 @@ int readAll(int fd, std::string& out) {
   }
 }
 
+}  // namespace
+
 // The content of the root's regular file `entry` (an existing entry's own spelling).
 int readStoreFile(int rootFd, const std::string& entry, std::string& content) {
   Fd fd(openRegular(rootFd, entry.c_str(), O_RDONLY));
   if (fd.get() < 0) return errno;
   return readAll(fd.get(), content);
 }
+
+namespace {
 
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -214,6 +225,8 @@ void sweepTemporaries(int tmpFd, const std::string& name) {
 
 void interruptOnly(int) {}
 
+}  // namespace
+
 // Waits, within a bound, for the exclusive lock on the root's user list lock file. The wait is the
 // kernel's, so a waiter is handed the lock as it is let go instead of racing for it. The
 // descriptor, or -1 and errno.
@@ -237,6 +250,8 @@ int lockUserList(int rootFd, mode_t mode) {
   errno = err == EINTR ? ETIMEDOUT : err;
   return -1;
 }
+
+namespace {
 
 long long steadyMs() {
   timespec t{};
@@ -484,6 +499,36 @@ Message actAs(StoreSession& s, const Fields& f) {
   return mayActAs(s.policy, s.caller, f[0]) ? okReply() : errorReply(ErrorKind::AccessDenied);
 }
 
+Message defaults(StoreSession& s, const Fields&) { return okReply({defaultMenuOwner(s.rootFd)}); }
+
+// Only a user with a main menu can be offered: registration copies from nothing else.
+Message setDefaults(StoreSession& s, const Fields& f) {
+  if (!s.caller.admin) return errorReply(ErrorKind::AccessDenied);
+  if (f[0].empty()) {
+    if (unlinkat(s.rootFd, kDefaultsFile, 0) != 0 && errno != ENOENT) return failure(errno);
+    fsync(s.rootFd);
+    return okReply();
+  }
+  if (!store::isPlainBaseName(f[0]) || isReservedOwner(f[0])) return errorReply(ErrorKind::BadName);
+  const std::string owner = corridor::toUpperAscii(f[0]);
+  const std::string main = findEntry(s.rootFd, owner + ".MNU");
+  if (main.empty() || !isRegularEntry(s.rootFd, main)) return errorReply(ErrorKind::NotFound);
+  if (int err = replaceStoreFile(s.rootFd, kDefaultsFile, owner + "\n", s.fileMode)) return failure(err);
+  return okReply();
+}
+
+Message check(StoreSession& s, const Fields& f) {
+  if (!s.caller.admin) return errorReply(ErrorKind::AccessDenied);
+  if (f[0] != "check" && f[0] != "repair") return errorReply(ErrorKind::Other);
+  std::vector<std::string> findings;
+  if (int err = checkStore(s, f[0] == "repair", findings)) return failure(err);
+  return okReply(std::move(findings));
+}
+
+Message admin(StoreSession& s, const Fields&) {
+  return s.caller.admin ? okReply() : errorReply(ErrorKind::AccessDenied);
+}
+
 struct Handler {
   Op op;
   Message (*run)(StoreSession&, const Fields&);
@@ -494,6 +539,8 @@ const Handler kHandlers[] = {
     {Op::Exists, fileExists},     {Op::List, listFiles},       {Op::Delete, deleteFiles},
     {Op::Rename, renameFile},     {Op::ListLock, lockList},    {Op::ListWrite, writeList},
     {Op::ListUnlock, unlockList}, {Op::CopyUser, copyUser},    {Op::MayActAs, actAs},
+    {Op::Defaults, defaults},     {Op::SetDefaults, setDefaults}, {Op::Check, check},
+    {Op::Admin, admin},
 };
 
 bool sendAll(int fd, std::string_view data) { return writeAll(fd, data); }
@@ -553,6 +600,13 @@ StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMo
   }
   if (slot >= 0) close(slot);
   return {0, -1, "no free connection number (all 250 in use)"};
+}
+
+std::string defaultMenuOwner(int rootFd) {
+  std::string content;
+  if (readStoreFile(rootFd, kDefaultsFile, content) != 0) return {};
+  std::string owner = content.substr(0, content.find_first_of("\r\n"));
+  return store::isPlainBaseName(owner) && !isReservedOwner(owner) ? owner : std::string();
 }
 
 void releaseUserListLock(StoreSession& s) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/store_protocol.h"
 #include "network/store_policy.h"
@@ -23,6 +24,8 @@ inline constexpr const char* kUserListLockFile = ".userlist.lock";
 inline constexpr const char* kOwnersFile = ".owners";
 // Where a file being replaced is written before it is renamed over the old one.
 inline constexpr const char* kTemporaryFolder = ".tmp";
+// The user whose menus registration offers first, named by an administrator.
+inline constexpr const char* kDefaultsFile = ".defaults";
 
 // One connection: who is calling, what the store lets them do, and the locks they hold.
 struct StoreSession {
@@ -68,5 +71,17 @@ StoreConnection takeStoreConnection(int rootFd, mode_t folderMode, mode_t fileMo
 // renamed over the old file, the directory flushed. Stray temporaries of dead writers of the same
 // name go first. 0 or the errno of the failure; the old file is then untouched.
 int replaceStoreFile(int rootFd, const std::string& name, std::string_view content, mode_t mode);
+
+// What the store's own checks read the root with. Every entry name of the directory (false when it
+// cannot be read); the entry a plain name stands for, exactly or ignoring case (empty when none);
+// a regular file's content (0 or an errno).
+bool entryNames(int dirFd, std::vector<std::string>& names);
+std::string findEntry(int rootFd, std::string_view name);
+int readStoreFile(int rootFd, const std::string& entry, std::string& content);
+// The user named in the defaults file; empty when none (or none that can be a user) is named.
+std::string defaultMenuOwner(int rootFd);
+// The user list's lock, waited for within a bound: its descriptor, or -1 and errno (ETIMEDOUT when
+// another connection kept it).
+int lockUserList(int rootFd, mode_t mode);
 
 }  // namespace network

@@ -85,6 +85,17 @@ bool readListFile(Console& con, std::vector<std::string>& names) {
   return true;
 }
 
+// The number of the default menus' user in the list shown, as the answer offered at "Read menu
+// from user?": Enter takes it, Esc clears it for an empty menu. Empty when no default is named, or
+// its user is not on the list or has a number the field cannot hold.
+std::string offeredAnswer(Console& con, const std::vector<std::string>& names) {
+  const std::string owner = con.files().defaultMenuOwner("..\\");
+  auto it = std::find(names.begin(), names.end(), owner);
+  if (owner.empty() || it == names.end()) return {};
+  std::string number = std::to_string(it - names.begin() + 1);
+  return number.size() <= 3 ? number : std::string();
+}
+
 [[noreturn]] void declineRegistration(Console& con, MenuSession& s) {
   con.log().record(LogLevel::Notice, s.owner + " on " + s.server + " declined the registration");
   con.clearScreen();
@@ -103,7 +114,7 @@ void registerNewUser(Console& con, MenuSession& s, std::vector<std::string> name
   if (toUpperAscii(key) == "N") declineRegistration(con, s);
 
   con.writeAt(24, 1, ReadMenuPrompt);
-  std::string answer = editLine(con, s.clipboard, 24, 22, 3, "", false);
+  std::string answer = editLine(con, s.clipboard, 24, 22, 3, offeredAnswer(con, names), false);
   con.clearScreen();
   con.writeLine(CreatingUser);
   int k = readAnswerNumber(answer);

@@ -1,0 +1,100 @@
+// One end of the menu store's stream, as its clients speak it: a request sent whole, its reply
+// read whole, however many frames either takes.
+#pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/store_protocol.h"
+
+namespace corridor {
+
+// The longest a reply may take: above the store's own wait for another connection's hold on the
+// user list, so that only a helper that has stopped answering runs into it.
+inline constexpr int kStoreReplyWaitMs = 20'000;
+
+// One end of the store's stream: a request sent whole, its reply read whole. Any fault of the
+// stream (the helper gone, a frame that cannot be read, a reply that does not come) ends its use
+// for good: a reply that came late would be taken for the answer to the next request.
+class StoreChannel {
+ public:
+  explicit StoreChannel(int fd) : fd_(fd) {
+    // A run killed while it waited for a reply leaves that reply in the stream, which outlives it.
+    char buf[4096];
+    while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+  }
+  ~StoreChannel() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StoreChannel(const StoreChannel&) = delete;
+  StoreChannel& operator=(const StoreChannel&) = delete;
+
+  bool broken() const { return broken_; }
+
+  // The reply; nullopt when there is none to be had.
+  std::optional<store::Message> call(const store::Message& request) {
+    if (broken_) return std::nullopt;
+    auto frame = store::encodeMessage(request);
+    if (!frame) return std::nullopt;  // too large to send; the stream is still sound
+    if (!sendAll(*frame)) return breakOff();
+    store::Message reply;
+    for (;;) {
+      store::FrameStatus status = store::takeMessage(in_, assembly_, reply);
+      if (status == store::FrameStatus::Complete) return reply;
+      if (status == store::FrameStatus::Malformed || !await(POLLIN)) return breakOff();
+      char buf[65536];
+      ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n <= 0) return breakOff();
+      in_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  // StoreFiles' note of the user list's lock while this connection holds it, and the list as it
+  // was read under it. Each hold has a number of its own, so that a lock object of an earlier hold lets go of nothing.
+  bool listHeld = false;
+  unsigned hold = 0;
+  std::string heldList;
+
+ private:
+  std::optional<store::Message> breakOff() {
+    broken_ = true;
+    return std::nullopt;
+  }
+  // The descriptor is shared with cordo, so it stays blocking: each call says it must not wait.
+  bool sendAll(std::string_view data) {
+    while (!data.empty()) {
+      ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!await(POLLOUT)) return false;
+        continue;
+      }
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  bool await(short events) {
+    for (;;) {
+      pollfd p{fd_, events, 0};
+      int ready = ::poll(&p, 1, kStoreReplyWaitMs);
+      if (ready < 0 && errno == EINTR) continue;
+      return ready > 0 && (p.revents & (events | POLLHUP));
+    }
+  }
+
+  int fd_;
+  bool broken_ = false;
+  std::string in_;
+  store::MessageAssembly assembly_;
+};
+
+}  // namespace corridor
