@@ -307,6 +307,35 @@ TEST_F(StoreServer, MayActAsOnlyOneselfUnlessAdministrator) {
   EXPECT_EQ(call(alice, Op::MayActAs, {"BOB"}), okReply());
 }
 
+// Naming the default menus and checking the root are for the administrators' group, whatever the
+// policy lets every user do with the files; the default is read by everyone, never through a link.
+TEST_F(StoreServer, TheAdministratorsRequestsAreTheGroupsAlone) {
+  for (auto policy : {network::StorePolicyKind::Guarded, network::StorePolicyKind::Open}) {
+    alice.policy = policy;
+    alice.caller.admin = false;
+    EXPECT_EQ(call(alice, Op::Admin), error(ErrorKind::AccessDenied));
+    EXPECT_EQ(call(alice, Op::SetDefaults, {"ALICE"}), error(ErrorKind::AccessDenied));
+    EXPECT_EQ(call(alice, Op::SetDefaults, {""}), error(ErrorKind::AccessDenied));
+    EXPECT_EQ(call(alice, Op::Check, {"repair"}), error(ErrorKind::AccessDenied));
+    EXPECT_EQ(call(alice, Op::Defaults), okReply({""}));
+  }
+  alice.caller.admin = true;
+  EXPECT_EQ(call(alice, Op::Admin), okReply());
+  EXPECT_EQ(call(alice, Op::SetDefaults, {"BOB"}), error(ErrorKind::NotFound)) << "no main menu to offer";
+  EXPECT_EQ(call(alice, Op::SetDefaults, {"../x"}), error(ErrorKind::BadName));
+  EXPECT_EQ(call(alice, Op::SetDefaults, {"USERLIST"}), error(ErrorKind::BadName));
+  EXPECT_EQ(call(alice, Op::Check, {"everything"}), error(ErrorKind::Other));
+  put(root + "/bob.mnu", "main");
+  EXPECT_EQ(call(alice, Op::SetDefaults, {"bob"}), okReply());
+  EXPECT_EQ(call(alice, Op::Defaults), okReply({"BOB"}));
+  EXPECT_EQ(call(alice, Op::Read, {".defaults"}), error(ErrorKind::BadName));
+  EXPECT_EQ(call(alice, Op::SetDefaults, {""}), okReply());
+  EXPECT_EQ(call(alice, Op::Defaults), okReply({""}));
+  fs::create_symlink(outside + "/secret", root + "/.defaults");
+  EXPECT_EQ(call(alice, Op::Defaults), okReply({""}));
+  EXPECT_EQ(slurp(outside + "/secret"), "outside");
+}
+
 // A link planted anywhere the store looks is refused, and nothing it points at is touched.
 TEST_F(StoreServer, NeverFollowsALink) {
   fs::create_symlink(outside + "/secret", root + "/ALICE.MNU");

@@ -48,6 +48,35 @@ TEST_F(RegistryCheckTest, TheRegistrationScreenListsTheUsersAndCopiesTheChosenMe
   EXPECT_TRUE(t.logged("registered DAVE on ACCT1"));
 }
 
+// The default menus an administrator named are the answer offered: Enter copies them, Esc clears
+// the answer for an empty menu, and a default that is no registered user offers nothing.
+TEST_F(RegistryCheckTest, OffersTheDefaultMenusAsTheAnswer) {
+  std::string empty;
+  for (int i = 0; i < 78; ++i) empty += "\r\n";
+  const struct {
+    std::string defaults, keys;
+    bool copied;
+  } cases[] = {{"BOB\n", "", true}, {"BOB\n", "\x1b", false}, {"ZOE\n", "", false}, {"", "", false}};
+  for (const auto& c : cases) {
+    t.writeFile("userlist.mnu", "ANNA\r\nBOB\r\nCAROL\r\n");
+    t.writeFile("BOB.MNU", testing::menuFileBytes({{"Bob's", "", "true"}}));
+    t.writeFile("ZOE.MNU", testing::menuFileBytes({{"Zoe's", "", "true"}}));
+    t.writeFile(".defaults", c.defaults);
+    std::filesystem::remove(t.root() + "/DAVE.MNU");
+    const auto answer = [&] {
+      t.term.key(keys::Enter);
+      if (!c.keys.empty()) t.term.key(keys::Esc);
+    };
+    answer();
+    ASSERT_EQ(check(), Outcome::ScriptEnded) << c.defaults;  // waiting in the answer's field
+    EXPECT_EQ(t.row(24, 22, 3).find('2') != std::string::npos, c.copied) << t.row(24, 22, 3);
+    answer();
+    t.term.key(keys::Enter);
+    ASSERT_EQ(check(), Outcome::Returned) << c.defaults;
+    EXPECT_EQ(t.readFile("DAVE.MNU"), c.copied ? t.readFile("BOB.MNU") : empty) << c.defaults;
+  }
+}
+
 TEST_F(RegistryCheckTest, LaysOutTheListInGroupsOfTwenty) {
   std::string list;
   for (int i = 1; i <= 21; ++i) list += "U" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";

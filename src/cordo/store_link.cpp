@@ -128,6 +128,8 @@ std::string refusalOf(const store::Message& reply) {
     if (*kind == store::ErrorKind::AccessDenied)
       return "the menu store refused this login (its name cannot be a menu name, or that name is another "
              "account's)";
+    if (*kind == store::ErrorKind::Busy)
+      return "the menu store could not take this login: its user list stayed locked by another session";
     return "the menu store could not take this login";
   }
   if (reply.code != static_cast<std::uint8_t>(store::Reply::Ok) || reply.fields.size() != 2 ||

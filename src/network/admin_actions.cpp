@@ -119,10 +119,18 @@ class Store {
     return static_cast<int>(files.size());
   }
 
-  // The user list's read-change-write under its lock, as registration makes it.
-  void changeUsers(const std::function<void(Names&)>& change) {
+  // The user list's read-change-write under its lock, as registration makes it; `underLock` runs
+  // between the read and the write, so that a list another session holds stops the action before
+  // it has changed anything. The hold is let go whatever happens.
+  void changeUsers(const std::function<void(Names&)>& change, const std::function<void()>& underLock = [] {}) {
     auto fields = ask(Op::ListLock, {}, "locking the user list");
-    if (fields->size() != 1) throw Failure{"locking the user list: the menu store gave an answer that makes no sense"};
+    try {
+      if (fields->size() != 1) throw Failure{"locking the user list: the menu store gave an answer that makes no sense"};
+      underLock();
+    } catch (const Failure&) {
+      channel_.call(store::request(Op::ListUnlock));
+      throw;
+    }
     Names names = namesOf((*fields)[0]);
     change(names);
     std::sort(names.begin(), names.end());
@@ -276,9 +284,9 @@ AdminResult addUser(Store& s, const AdminRequest& q) {
     source = userName(q.copyFrom);
     files = s.contentOf(menusOf(s, source));
   }
-  // The menus first, then the name: a failure between them leaves menus that a check enters.
-  const int written = s.writeAs(owner, files, false);
-  s.changeUsers([&owner](Names& names) { names.push_back(owner); });
+  int written = 0;
+  s.changeUsers([&owner](Names& names) { names.push_back(owner); },
+                [&] { written = s.writeAs(owner, files, false); });
   AdminResult r;
   r.done = "added user " + owner + (source.empty() ? "" : " with a copy of " + source + "'s menus (" +
                                                              count(written, "file") + ")");
@@ -351,8 +359,9 @@ AdminResult importMenus(Store& s, const AdminRequest& q) {
   if (!readMenuExport(readLocal(q.operands[0]), menus, error)) throw Failure{q.operands[0] + ": " + error};
   const std::string owner = userName(q.as.empty() ? menus.owner : q.as);
   refuseOverwrite(s, owner, q.replace);
-  const int written = s.writeAs(owner, menus.files, true);
-  s.changeUsers([&owner](Names& names) { names.push_back(owner); });
+  int written = 0;
+  s.changeUsers([&owner](Names& names) { names.push_back(owner); },
+                [&] { written = s.writeAs(owner, menus.files, true); });
   AdminResult r;
   r.done = "imported " + count(written, "menu file") + " from " + q.operands[0] + " as " + owner;
   r.out.push_back(r.done);
@@ -400,6 +409,8 @@ AdminResult adoptRoot(Store& s, const AdminRequest& q) {
   for (const std::string& u : users)
     if (!q.replace && !s.filesOf(u).empty()) taken += (taken.empty() ? "" : ", ") + u;
   if (!taken.empty()) throw Failure{"these users have menus in the store already: " + taken + "; --replace replaces them"};
+  // A root of many users takes longer than a hold on the list may last: the menus go first, and a
+  // failure before the list is written leaves menus that a check enters.
   std::size_t written = 0;
   for (const std::string& u : users) written += s.writeAs(u, filesOf[u], q.replace);
   s.changeUsers([&users](Names& names) { names.insert(names.end(), users.begin(), users.end()); });

@@ -199,6 +199,9 @@ struct Checker {
       if (hasMain && !seen.count(base) && isUserName(base)) {
         changes.push_back(base + " has a main menu but no entry in the user list");
         kept.push_back(base);
+      } else if (!hasMain && !seen.count(base)) {
+        // Sub-menus nobody can reach: only an administrator can tell whose they were.
+        note("files of " + base + " belong to no user (no main menu, no entry in the user list)");
       }
     std::sort(kept.begin(), kept.end());
     std::string wanted;
@@ -239,7 +242,8 @@ struct Checker {
       const auto blank = line.find(' ');
       const std::string name = line.substr(0, blank);
       const std::string uid = blank == std::string::npos ? "" : line.substr(blank + 1);
-      if (!isUserName(name) || uid.empty() || uid.size() > 9 || uid.find_first_not_of("0123456789") != std::string::npos) {
+      if (!isUserName(name) || uid.empty() || uid.size() > 10 || uid.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoull(uid) > static_cast<uid_t>(-1)) {
         changes.push_back(where + " is no owner record");
         continue;
       }
@@ -248,7 +252,7 @@ struct Checker {
         changes.push_back(where + " records " + name + " a second time");
         continue;
       }
-      const std::string now = ownerOfUid(static_cast<uid_t>(std::stoul(uid)));
+      const std::string now = ownerOfUid(static_cast<uid_t>(std::stoull(uid)));
       if (now != name) {
         const std::string what = where + ": " + name + " belongs to account " + uid + ", which " +
                                  (now.empty() ? std::string("is gone") : "is now " + now);
