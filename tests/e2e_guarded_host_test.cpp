@@ -542,5 +542,71 @@ TEST_F(GuardedHost, ChangingToAnotherUserIsForAdministrators) {
   EXPECT_EQ(menusOf(a), menusA);
 }
 
+// The installed corridor-admin is the administrators' group's: the store refuses every other
+// user by their account, and serves a member every action on every user's menus.
+TEST_F(GuardedHost, TheAdministratorsCommandIsTheGroupsAlone) {
+  const User& a = user(kUserA);
+  const User& b = user(kUserB);
+  const User& admin = user(kAdmin);
+  seedMenus(a);
+  const auto menusA = menusOf(a);
+  struct Ran {
+    int status = -1;
+    std::string out, err;
+  };
+  const auto adminAs = [&](const User& who, std::vector<std::string> args) {
+    const std::string out = base_ + "/admin.out", err = base_ + "/admin.err";
+    const std::string program = prefix_ + "/sbin/corridor-admin";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || !testing::becomeAccount(who.account)) _exit(126);
+      args.insert(args.begin(), program);
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      std::string path = "PATH=/usr/bin:/bin", root = "CORDO_ROOT=" + base_;
+      char* envp[] = {path.data(), root.data(), nullptr};
+      execve(program.c_str(), argv.data(), envp);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Ran{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFileBytes(out), readFileBytes(err)};
+  };
+
+  // CORDO_ROOT points elsewhere: on a guarded host the environment chooses no root.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, {"remove", "cortst_a"}, {"add", "cortst_b", "--copy-from", "cortst_a"},
+        {"check", "--repair"}, {"default", "cortst_a"}}) {
+    Ran r = adminAs(b, args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "corridor-admin: only members of the menu store's administrators' group may use corridor-admin\n")
+        << args[0];
+  }
+  EXPECT_EQ(menusOf(a), menusA);
+  EXPECT_EQ(userList(), "CORTST_A\r\n");
+
+  Ran r = adminAs(admin, {"add", "cortst_b", "--copy-from", "cortst_a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto menusB = menusOf(b);
+  ASSERT_EQ(menusB.size(), menusA.size());
+  for (const auto& [name, bytes] : menusA) EXPECT_EQ(menusB.at("CORTST_B" + name.substr(8)), bytes) << name;
+  r = adminAs(admin, {"list"});
+  EXPECT_EQ(r.out, "CORTST_A\nCORTST_B\n") << r.err;
+  r = adminAs(admin, {"check"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "the store is in order\n");
+  // What the store wrote for the administrator is the store's group's, as any other menu file.
+  struct stat st;
+  ASSERT_EQ(stat((root_ + "/CORTST_B.MNU").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(st.st_gid, *accounts_->groupId(kStoreGroup));
+  r = adminAs(admin, {"remove", "cortst_b"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(menusOf(b).empty());
+  EXPECT_EQ(userList(), "CORTST_A\r\n");
+}
+
 }  // namespace
 }  // namespace corridor

@@ -141,14 +141,8 @@ class Store {
   }
 
   static Names namesOf(std::string_view text) {
-    Names names;
-    while (!text.empty()) {
-      auto end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (!line.empty()) names.emplace_back(line);
-    }
+    Names names = linesOf(text);
+    std::erase(names, "");
     return names;
   }
 
@@ -210,16 +204,6 @@ std::string readLocal(const std::string& path) {
   }
   close(fd);
   return text;
-}
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Replaced whole, as the store replaces its files: a temporary beside it, synced, renamed over it.

@@ -38,17 +38,6 @@ std::string octal(mode_t mode) {
   return text;
 }
 
-std::vector<std::string> linesOf(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-  }
-  return lines;
-}
 
 bool isUserName(std::string_view name) {
   return store::isPlainBaseName(name) && toUpperAscii(name) == name && !isReservedOwner(name);
@@ -270,6 +259,18 @@ struct Checker {
 };
 
 }  // namespace
+
+std::vector<std::string> linesOf(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
 
 int checkStore(StoreSession& s, bool repair, std::vector<std::string>& findings) {
   int lock = -1;

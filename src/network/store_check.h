@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "network/store_server.h"
@@ -18,5 +19,9 @@ namespace network {
 // user list's lock (the session's own hold when it has one). 0, or the errno that stopped it.
 inline constexpr const char* kRepairedMark = "repaired: ";
 int checkStore(StoreSession& session, bool repair, std::vector<std::string>& findings);
+
+// The lines of a text, each without its LF or CR LF, blank ones kept (a last line without a line
+// end is a line).
+std::vector<std::string> linesOf(std::string_view text);
 
 }  // namespace network

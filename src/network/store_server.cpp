@@ -187,8 +187,6 @@ int readStoreFile(int rootFd, const std::string& entry, std::string& content) {
   return readAll(fd.get(), content);
 }
 
-namespace {
-
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = write(fd, data.data(), data.size());
@@ -198,6 +196,8 @@ bool writeAll(int fd, std::string_view data) {
   }
   return true;
 }
+
+namespace {
 
 // A writer's pid from a temporary's name tail; 0 when the tail is not one.
 pid_t writerPid(std::string_view digits) {

@@ -78,6 +78,8 @@ int replaceStoreFile(int rootFd, const std::string& name, std::string_view conte
 bool entryNames(int dirFd, std::vector<std::string>& names);
 std::string findEntry(int rootFd, std::string_view name);
 int readStoreFile(int rootFd, const std::string& entry, std::string& content);
+// Writes all of `data` to `fd`, through interruptions and short writes; false with errno set.
+bool writeAll(int fd, std::string_view data);
 // The user named in the defaults file; empty when none (or none that can be a user) is named.
 std::string defaultMenuOwner(int rootFd);
 // The user list's lock, waited for within a bound: its descriptor, or -1 and errno (ETIMEDOUT when
