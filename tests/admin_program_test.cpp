@@ -372,6 +372,8 @@ TEST_F(AdminProgram, ChecksAndRepairsAStore) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(get(".owners"), mine);
   EXPECT_EQ(admin({"check"}).out, "the store is in order\n");
+  fs::create_directory(root + "/.defaults");
+  EXPECT_EQ(admin({"check"}).out, "the store's .defaults is not a regular file; left as it is\n");
 }
 
 TEST_F(AdminProgram, AdoptsTheUsersAndMenusOfAnOldRoot) {

@@ -29,8 +29,13 @@ namespace {
 constexpr time_t kStrayAgeSeconds = 600;
 constexpr const char* kTemporaryTag = ".tmp-";
 
-const std::set<std::string, std::less<>> kStoreEntries = {kStoreConnectionFolder, kUserListLockFile, kOwnersFile,
-                                                          kTemporaryFolder, kDefaultsFile};
+// The store's own entries, by whether each is a folder; anything else under their names was put
+// there by hand, and the store refuses to use it.
+const std::map<std::string, bool, std::less<>> kStoreEntries = {{kStoreConnectionFolder, true},
+                                                                {kTemporaryFolder, true},
+                                                                {kUserListLockFile, false},
+                                                                {kOwnersFile, false},
+                                                                {kDefaultsFile, false}};
 
 std::string octal(mode_t mode) {
   char text[8];
@@ -118,7 +123,11 @@ struct Checker {
     for (const std::string& n : names) {
       Entry e{n, {}};
       if (fstatat(s.rootFd, n.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (kStoreEntries.count(n)) continue;
+      if (auto own = kStoreEntries.find(n); own != kStoreEntries.end()) {
+        if (S_ISLNK(e.st.st_mode) || (own->second ? !S_ISDIR(e.st.st_mode) : !S_ISREG(e.st.st_mode)))
+          note("the store's " + n + " is not a " + (own->second ? "folder" : "regular file"));
+        continue;
+      }
       if (!store::isPlainDosName(n)) {
         if (strayTemporary(n, e.st))
           note("stray temporary " + n, [this, &n] { return unlinkat(s.rootFd, n.c_str(), 0) == 0 ? 0 : errno; });
