@@ -309,7 +309,8 @@ TEST_F(AdminProgram, NamesTheDefaultMenusAndForgetsThemWithTheirUser) {
 TEST_F(AdminProgram, ChecksAndRepairsAStore) {
   put("BOB.MNU", get("BOB.MNU"));
   fs::permissions(root + "/BOB.MNU", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  put("userlist.mnu", "BOB\nANNA\r\nGHOST\r\nANNA\r\n");
+  put("userlist.mnu", "BOB\nANNA\r\nGHOST\r\nANNA\r\nHALF\r\n");
+  put("HALF.B", "a sub-menu whose main menu is gone\r\n");
   put("LONE.MNU", "a main menu without an entry\r\n");
   put("ODD.F", "a sub-menu of nobody\r\n");
   put("ANNA.MNU.tmp-12345", "a writer's temporary");
@@ -331,21 +332,22 @@ TEST_F(AdminProgram, ChecksAndRepairsAStore) {
       "stray entry notes.text (no name the store serves); left as it is",
       "BOB.MNU has mode 0604 (wanted 0600)",
       "the user list names ANNA more than once",
-      "the user list names GHOST, who has no main menu",
+      "the user list names GHOST, who has no menus",
       "LONE has a main menu but no entry in the user list",
       "the default menus are GHOST's, who has no main menu",
       ".owners line 1: ANNA belongs to account 4000000000, which is gone, and ANNA's menus are still there; left as it is",
       ".owners line 2 is no owner record",
       "files of ODD belong to no user (no main menu, no entry in the user list); left as it is",
+      "the user list names HALF, who has sub-menus but no main menu; left as it is",
   };
   for (const std::string& line : found) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
-  EXPECT_EQ(get("userlist.mnu"), "BOB\nANNA\r\nGHOST\r\nANNA\r\n") << "a check alone changes nothing";
+  EXPECT_EQ(get("userlist.mnu"), "BOB\nANNA\r\nGHOST\r\nANNA\r\nHALF\r\n") << "a check alone changes nothing";
 
   r = admin({"check", "--repair"});
   EXPECT_EQ(r.status, 1) << "what cannot be repaired is left, and said";
-  EXPECT_NE(r.out.find("repaired: the user list names GHOST, who has no main menu\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("repaired: the user list names GHOST, who has no menus\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("repaired: BOB.MNU has mode 0604"), std::string::npos) << r.out;
-  EXPECT_EQ(get("userlist.mnu"), "ANNA\r\nBOB\r\nLONE\r\n");
+  EXPECT_EQ(get("userlist.mnu"), "ANNA\r\nBOB\r\nHALF\r\nLONE\r\n");
   EXPECT_EQ(fs::status(root + "/BOB.MNU").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(get("BOB.MNU"), testing::menuFileBytes({{"Bob's", "", "true"}}));
   EXPECT_FALSE(has("ANNA.MNU.tmp-12345"));
@@ -361,6 +363,7 @@ TEST_F(AdminProgram, ChecksAndRepairsAStore) {
   r = admin({"check"});
   EXPECT_EQ(r.out,
             "stray entry notes.text (no name the store serves); left as it is\n"
+            "the user list names HALF, who has sub-menus but no main menu; left as it is\n"
             "files of ODD belong to no user (no main menu, no entry in the user list); left as it is\n"
             ".owners line 1: ANNA belongs to account 4000000000, which is gone, and ANNA's menus are still there; "
             "left as it is\n");
@@ -368,6 +371,7 @@ TEST_F(AdminProgram, ChecksAndRepairsAStore) {
   ASSERT_EQ(admin({"remove", "anna"}).status, 0);
   fs::remove(root + "/notes.text");
   fs::remove(root + "/ODD.F");
+  ASSERT_EQ(admin({"remove", "half"}).status, 0);
   r = admin({"check", "--repair"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(get(".owners"), mine);

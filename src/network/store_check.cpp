@@ -187,8 +187,13 @@ struct Checker {
         kept.push_back(line);
       } else if (!seen.insert(line).second) {
         changes.push_back("the user list names " + line + " more than once");
-      } else if (auto base = bases.find(line); base == bases.end() || !base->second) {
-        changes.push_back("the user list names " + line + ", who has no main menu");
+      } else if (auto base = bases.find(line); base == bases.end()) {
+        changes.push_back("the user list names " + line + ", who has no menus");
+      } else if (!base->second) {
+        // Sub-menus without the main menu that leads to them: only an administrator can tell
+        // whether to remove them or to give them a main menu.
+        note("the user list names " + line + ", who has sub-menus but no main menu");
+        kept.push_back(line);
       } else {
         kept.push_back(line);
       }
