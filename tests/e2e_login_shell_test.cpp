@@ -194,7 +194,8 @@ TEST_F(LoginShell, ASignalToCordoEndsTheCommandShellOfALoginToo) {
 TEST(ProgramStart, HelpVersionAndTerminalsItCannotUse) {
   testing::TempFolder folder("corridor-start");
   const std::string dir = folder.path();
-  for (const char* program : {"corridor", "cordo", "network/whoami", "network/logout", "network/corridor-store"}) {
+  for (const char* program :
+       {"corridor", "cordo", "network/whoami", "network/logout", "network/corridor-store", "corridor-admin"}) {
     for (const char* option : {"--help", "--version"}) {
       SCOPED_TRACE(std::string(program) + " " + option);
       const std::string out = dir + "/out";
