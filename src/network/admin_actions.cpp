@@ -137,7 +137,12 @@ class Store {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::string list;
     for (const std::string& n : names) list += n + "\r\n";
-    ask(Op::ListWrite, {list}, "writing the user list");
+    // A hold outlasted by a long copy is let go by the store; the menus are in place by then.
+    try {
+      ask(Op::ListWrite, {list}, "writing the user list");
+    } catch (const Failure& f) {
+      throw Failure{f.why + " (menus written before it stay: check --repair enters their users)"};
+    }
   }
 
   static Names namesOf(std::string_view text) {
