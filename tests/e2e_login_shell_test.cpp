@@ -35,8 +35,8 @@ class LoginShell : public testing::CordoFixture {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), {});
+      // A process may end while it is read: its stat then reads as empty.
+      const std::string text = testing::readFileBytes((entry.path() / "stat").string());
       auto close = text.rfind(')');
       if (close == std::string::npos) continue;
       char state = 0;
@@ -49,8 +49,7 @@ class LoginShell : public testing::CordoFixture {
     return 0;
   }
   static bool gone(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::string text = testing::readFileBytes("/proc/" + std::to_string(pid) + "/stat");
     auto close = text.rfind(')');
     return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
   }
