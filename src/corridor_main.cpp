@@ -101,8 +101,9 @@ constexpr const char* kHelp =
     "The Corridor menu, full screen on the terminal. cordo starts it for each turn of a login and\n"
     "runs the choice.bat it leaves behind; started by hand, it works on the menu files of the\n"
     "current directory. It takes no other arguments; CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE,\n"
-    "CORDO_SAVER_AFTER and CORDO_CLOCK choose how the saver is shown and when it starts, how the\n"
-    "sound is played and whether the prompt line shows a clock (see corridor(1)).\n";
+    "CORDO_SAVER_AFTER, CORDO_CLOCK and CORDO_MOUSE choose how the saver is shown and when it\n"
+    "starts, how the sound is played, whether the prompt line shows a clock and whether the\n"
+    "mouse picks items (see corridor(1)).\n";
 
 // A full screen needs a terminal on both ends and a TERM the host describes; anything else ends
 // here with one line, before curses could abort or wait on a screen nobody sees.
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
   {
     CursesTerminal& terminal = *terminalOwner;
     terminal.setGraphics(settings.graphics, settings.recordDir);
+    terminal.setMouse(settings.mouse);
     SystemClock clock;
     auto sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, soundErrors);
     std::unique_ptr<DosFiles> menuRoot = menuFiles();

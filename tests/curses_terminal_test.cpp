@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cwchar>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "host/cp437.h"
 #include "host/curses_terminal.h"
 #include "host/key_decoder.h"
+#include "host/mouse_report.h"
 #include "host/screen_replay.h"
 #include "host/terminal_layout.h"
 #include "pty_harness.h"
@@ -292,9 +295,10 @@ std::string hexOf(const KeyValue& key) {
 }
 
 // Runs in the child on the pseudo-terminal: shows the probe screen and logs every key on row 12;
-// "b" asks for a bell from another thread, "q" ends.
-int runProbe() {
+// "b" asks for a bell from another thread, "q" ends. `mouse`: with mouse reports on.
+int runProbeWith(bool mouse) {
   CursesTerminal term;
+  term.setMouse(mouse);
   TextScreen model = probeModel();
   std::string log = "keys:";
   term.show(model);
@@ -316,6 +320,29 @@ int runProbe() {
   }
   term.shutdown(model);
   return 0;
+}
+
+int runProbe() { return runProbeWith(false); }
+
+// The probe with mouse reports on; once it has ended, what the next program would read from the
+// terminal is written out as "left:" and its bytes in hex.
+int runMouseProbe() {
+  const int status = runProbeWith(true);
+  termios modes{};
+  tcgetattr(STDIN_FILENO, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  std::string left;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  char buf[256];
+  while (poll(&p, 1, 300) > 0) {
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    left.append(buf, static_cast<std::size_t>(n));
+  }
+  std::printf("left:%s|\r\n", hexOf(left).c_str());
+  std::fflush(stdout);
+  return status;
 }
 
 PtyOptions sized(int rows, int cols) {
@@ -383,6 +410,72 @@ TEST(CursesTerminal, DecodesKeysRingsBellsAndRestoresTheTerminalOnHangUp) {
   ASSERT_EQ(tcgetattr(pty.masterFd(), &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_TRUE(modes.c_lflag & ECHO);
+}
+
+// The probe's log of keys, which runs on from row 12 into the rows below it.
+std::string keyLog(PtySession& pty) {
+  std::string log;
+  for (int row = 12; row <= 20; ++row) log += pty.rowText(row);
+  return log;
+}
+
+// Clicks and wheel turns as the emulated terminal reports them, and reports cut short or garbled,
+// which must never leave escape bytes behind as typed keys.
+TEST(CursesTerminal, ReadsMouseReportsWholeAndDropsCutOrGarbledOnes) {
+  PtySession pty(runMouseProbe);
+  ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+  EXPECT_NE(pty.output().find(MouseReportingOn), std::string::npos);
+  pty.click(3, 5);
+  pty.mouseButton(4, 10, 4, true);
+  pty.mouseButton(4, 10, 5, true);
+  pty.click(25, 80, 3);
+  std::string log = "keys:00 7F 4C 03 05|00 7F 55 04 0A|00 7F 44 04 0A|00 7F 42 19 50|";
+  ASSERT_TRUE(pty.waitUntil([&] { return keyLog(pty) == log; })) << keyLog(pty);
+  struct Case {
+    std::string bytes;
+    std::string logged;
+  } cases[] = {
+      {"\x1b[<0;5", "78|"},                   // cut short: the x typed a moment later is a key
+      {"\x1b[<0;;5My", "79|"},                // an empty number: dropped up to its final byte
+      {"\x1b[<0;123456;3My", "79|"},          // a number far too long
+      {"\x1b[<0;5;3zy", "79|"},               // a wrong final byte
+      {"\x1b[<0;5\r", "0D|"},                 // Enter typed into the report is Enter
+      {"\x1b[<0;5\x1b[<0;6;3M", "00 7F 4C 03 06|"},  // a report cut by the next one
+      {"\x1b[M !#", "00 7F 4C 03 01|"},        // the older form
+      {"\x1b[M#!#x", "78|"},                  // its release
+      {"\x1b[M \x7f!", "00 7F 4C 00 00|"},    // column 95, beside the screen, is Backspace's byte
+      {"\x1b[200~x", "78|"},                  // not a report: an unknown key's sequence
+  };
+  for (const Case& c : cases) {
+    pty.sendKeys(c.bytes);
+    if (c.bytes == "\x1b[<0;5") {
+      pty.pump(100);
+      pty.sendKeys("x");
+    }
+    log += c.logged;
+    EXPECT_TRUE(pty.waitUntil([&] { return keyLog(pty) == log; })) << c.bytes.substr(1) << "\n" << keyLog(pty);
+    log = keyLog(pty);
+  }
+  // A press read, and its release and more sent before the probe ends: nothing of them is left
+  // for the program that reads the terminal next, and reports are off again.
+  pty.mouseButton(3, 5, 1, true);
+  ASSERT_TRUE(pty.waitUntil([&] { return keyLog(pty) == log + "00 7F 4C 03 05|"; })) << keyLog(pty);
+  pty.sendKeys("q\x1b[<0;5;3m\x1b[<0;5;3M\x1b[<0;5;3m");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_NE(pty.output().find("left:--|"), std::string::npos) << pty.output().substr(pty.output().rfind("left:"));
+  EXPECT_NE(pty.output().rfind(MouseReportingOff), std::string::npos);
+}
+
+// Without mouse reports asked for, none is asked of the terminal, and a report that comes all
+// the same (a program before left them on) is dropped whole.
+TEST(CursesTerminal, LeavesTheMouseAloneUnlessAsked) {
+  PtySession pty(runProbe);
+  ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+  pty.sendKeys("\x1b[<0;5;3M\x1b[<0;5;3mx\x1b[M !#y");
+  ASSERT_TRUE(pty.waitForText("keys:78|79|")) << pty.rowText(12);
+  pty.sendKeys("q");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_EQ(pty.output().find("\x1b[?1000h"), std::string::npos);
 }
 
 TEST(CursesTerminal, FollowsWindowSizeDownToTwentyFourRowsAndBack) {

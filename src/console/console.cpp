@@ -119,25 +119,35 @@ KeyValue Console::pollKey() {
   present();
   for (;;) {
     KeyValue key = terminal_.readKey();
-    int n = keys::functionKeyNumber(key);
-    if (n == 0) return key;
-    FunctionKey& fk = keys_[n - 1];
-    if (!fk.enabled || !fk.action) return key;
     // A second press while the key's own action runs does not start it again.
-    if (fk.running) continue;
-    // The action runs from a copy: a scope it opens may bind its own key anew meanwhile.
-    const std::function<void()> action = fk.action;
-    fk.running = true;
-    try {
-      action();
-    } catch (...) {
-      fk.running = false;
-      throw;
-    }
-    fk.running = false;
-    // An action that returns lets the interrupted step go on.
-    return keys::None;
+    if (const FunctionKey* fk = actingKey(key); fk && fk->running) continue;
+    return pressKey(key);
   }
+}
+
+Console::FunctionKey* Console::actingKey(const KeyValue& key) {
+  const int n = keys::functionKeyNumber(key);
+  if (n == 0) return nullptr;
+  FunctionKey& fk = keys_[n - 1];
+  return fk.enabled && fk.action ? &fk : nullptr;
+}
+
+KeyValue Console::pressKey(const KeyValue& key) {
+  FunctionKey* fk = actingKey(key);
+  if (!fk) return key;
+  if (fk->running) return keys::None;
+  // The action runs from a copy: a scope it opens may bind its own key anew meanwhile.
+  const std::function<void()> action = fk->action;
+  fk->running = true;
+  try {
+    action();
+  } catch (...) {
+    fk->running = false;
+    throw;
+  }
+  fk->running = false;
+  // An action that returns lets the interrupted step go on.
+  return keys::None;
 }
 
 void Console::setFunctionKeyAction(int n, std::function<void()> action) { keys_[n - 1].action = std::move(action); }

@@ -66,6 +66,10 @@ class Console {
   // is not returned. The top of the main loop sets the keys outright; a flow that changes them
   // does so through a FunctionKeyScope, which gives them back as it found them.
   KeyValue pollKey();
+  // What pollKey does with a key it read, for a key that stands for another (a click on a
+  // function key's label): an enabled function key's action runs and the result is empty; any
+  // other key comes back as it is.
+  KeyValue pressKey(const KeyValue& key);
   void setFunctionKeyAction(int n, std::function<void()> action);
   void enableFunctionKey(int n);
   void disableFunctionKey(int n);
@@ -135,6 +139,8 @@ class Console {
   PasswordHasher& passwords_;
   NoEventLog noLog_;
   EventLog* log_ = &noLog_;
+  // The enabled function key that `key` presses, or none.
+  FunctionKey* actingKey(const KeyValue& key);
   void writeGlyphs(std::string_view text);
   void paceStep();
 

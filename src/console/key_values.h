@@ -2,6 +2,7 @@
 // by the PC scan-code character of an extended key.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace corridor {
@@ -39,6 +40,24 @@ inline int functionKeyNumber(const KeyValue& k) {
   if (!isExtended(k)) return 0;
   int n = static_cast<unsigned char>(k[1]) - 58;
   return n >= 1 && n <= 10 ? n : 0;
+}
+
+// A press of a mouse button or a turn of its wheel, on a cell of the 80x25 screen (row and column
+// 0 when the pointer was beside it). Its value is code 0, a marker no scan code uses, the action,
+// the row and the column: a flow that takes no pointer sees a key it does not know and passes it
+// by, and a wait for any key ends on it.
+enum class MouseAction : char { Click = 'L', OtherButton = 'B', WheelUp = 'U', WheelDown = 'D' };
+struct MouseEvent {
+  MouseAction action = MouseAction::Click;
+  int row = 0, col = 0;
+};
+inline constexpr char MouseMarker = '\x7f';
+inline KeyValue mouse(const MouseEvent& e) {
+  return KeyValue{'\0', MouseMarker, static_cast<char>(e.action), static_cast<char>(e.row), static_cast<char>(e.col)};
+}
+inline std::optional<MouseEvent> mouseEventOf(const KeyValue& k) {
+  if (k.size() != 5 || k[0] != '\0' || k[1] != MouseMarker) return std::nullopt;
+  return MouseEvent{static_cast<MouseAction>(k[2]), k[3], k[4]};
 }
 }  // namespace keys
 

@@ -29,6 +29,7 @@
 #include "host/cp437.h"
 #include "host/graphics_presenter.h"
 #include "host/key_decoder.h"
+#include "host/mouse_report.h"
 #include "host/screen_replay.h"
 #include "host/terminal_layout.h"
 #include "host/terminal_probe.h"
@@ -99,6 +100,9 @@ struct CursesTerminal::Impl {
   std::optional<KeyValue> pending;
   bool hungUp = false;
   bool ended = false;
+  bool mouseOn = false;
+  // A button pressed and not yet released: its release is on its way.
+  bool buttonHeld = false;
   std::thread::id mainThread = std::this_thread::get_id();
 
   GraphicsMode graphicsMode = GraphicsMode::Auto;
@@ -120,6 +124,10 @@ struct CursesTerminal::Impl {
   void checkEnd();
   KeyValue nextKey();
   bool skipUnknownSequence();
+  void skipToFinalByte();
+  std::optional<KeyValue> readMouseReport();
+  int reportCharacter(wint_t& c);
+  void setMouse(bool on);
   void shutdown(const TextScreen& lastScreen);
 
   const TerminalAnswers& askTerminal(bool graphics);
@@ -160,6 +168,9 @@ CursesTerminal::Impl::Impl() {
   // line.
   typeahead(-1);
   keypad(stdscr, TRUE);
+  // Mouse reports are read whole by our own decoder, which curses would cut after their first
+  // bytes where the terminal description names them.
+  keyok(KEY_MOUSE, FALSE);
   nodelay(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
   curs_set(0);
@@ -286,6 +297,10 @@ KeyValue CursesTerminal::Impl::nextKey() {
     int kind = wget_wch(stdscr, &wc);
     if (kind == ERR) return keys::None;
     if (kind == OK && wc == 27) {
+      if (std::optional<KeyValue> mouse = readMouseReport()) {
+        if (mouse->empty()) continue;
+        return *mouse;
+      }
       if (skipUnknownSequence()) continue;
       return keys::Esc;
     }
@@ -321,23 +336,114 @@ bool CursesTerminal::Impl::skipUnknownSequence() {
     wget_wch(stdscr, &wc);
     return true;
   }
+  skipToFinalByte();
+  return true;
+}
+
+// The rest of a control sequence, up to its final byte; what cannot belong to it is the next key.
+void CursesTerminal::Impl::skipToFinalByte() {
   for (;;) {
-    kind = wget_wch(stdscr, &wc);
-    if (kind == ERR) return true;
+    wint_t wc = 0;
+    int kind = wget_wch(stdscr, &wc);
+    if (kind == ERR) return;
     if (kind == KEY_CODE_YES) {
       ungetch(static_cast<int>(wc));
-      return true;
+      return;
     }
-    if (wc >= 0x40 && wc <= 0x7E) return true;  // the final byte
+    if (wc >= 0x40 && wc <= 0x7E) return;  // the final byte
     if (wc < 0x20 || wc > 0x3F) {
       unget_wch(static_cast<wchar_t>(wc));
-      return true;
+      return;
     }
   }
 }
 
+namespace {
+
+// Puts back what wget_wch gave, to be read again next.
+void giveBack(int kind, wint_t c) {
+  if (kind == KEY_CODE_YES) ungetch(static_cast<int>(c));
+  else if (kind == OK) unget_wch(static_cast<wchar_t>(c));
+}
+
+}  // namespace
+
+// After Esc: a mouse report, read whole however the way there cut it into pieces, as its key
+// value (empty for one that is no key, cut short or garbled); nothing, with what was read given
+// back, when the input is no report.
+std::optional<KeyValue> CursesTerminal::Impl::readMouseReport() {
+  wint_t bracket = 0, first = 0;
+  int kind = wget_wch(stdscr, &bracket);
+  if (kind == ERR) return std::nullopt;
+  if (kind != OK || bracket != '[') {
+    giveBack(kind, bracket);
+    return std::nullopt;
+  }
+  kind = wget_wch(stdscr, &first);
+  if (kind != OK || !beginsMouseReport(static_cast<char32_t>(first))) {
+    giveBack(kind, first);
+    unget_wch(L'[');
+    return std::nullopt;
+  }
+  std::u32string text(1, static_cast<char32_t>(first));
+  for (;;) {
+    const MouseReport report = parseMouseReport(text);
+    if (report.state == ReportState::Complete) {
+      if (report.release) buttonHeld = false;
+      else if (!report.motion && report.button <= 2) buttonHeld = true;
+      return mouseOn ? mouseKeyOf(report, layout) : keys::None;
+    }
+    if (report.state == ReportState::Invalid) {
+      // A control character cannot be part of a report: it is the next key, Esc or Enter, say. A
+      // garbled SGR report is a control sequence still, dropped whole up to its final byte.
+      const char32_t last = text.back();
+      if (last < 0x20) unget_wch(static_cast<wchar_t>(last));
+      else if (text[0] == '<' && last <= 0x3F) skipToFinalByte();
+      return keys::None;
+    }
+    wint_t c = 0;
+    kind = reportCharacter(c);
+    if (kind == ERR) return keys::None;
+    // 127, the column or row 95 of the older form, is the terminal's Backspace to curses.
+    if (kind == KEY_CODE_YES && c == KEY_BACKSPACE && text[0] == 'M') {
+      kind = OK;
+      c = 127;
+    }
+    if (kind == KEY_CODE_YES) {
+      ungetch(static_cast<int>(c));
+      return keys::None;
+    }
+    text += static_cast<char32_t>(c);
+  }
+}
+
+// The rest of a report is on its way when it is not there yet; it is waited for as briefly as
+// the rest of a key's sequence.
+int CursesTerminal::Impl::reportCharacter(wint_t& c) {
+  wtimeout(stdscr, kEscDelayMs);
+  const int kind = wget_wch(stdscr, &c);
+  nodelay(stdscr, TRUE);
+  return kind;
+}
+
+void CursesTerminal::Impl::setMouse(bool on) {
+  if (on == mouseOn || ended) return;
+  writeRaw(std::string(on ? MouseReportingOn : MouseReportingOff));
+  mouseOn = on;
+}
+
 void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   if (ended) return;
+  // No report may reach the next program. The release of a button pressed to pick an item may
+  // have left the terminal before it read that reports are off: everything it sent until it
+  // answers the queries is read here and dropped.
+  if (mouseOn) {
+    setMouse(false);
+    if (buttonHeld && !hungUp) {
+      fflush(out);
+      probeTerminal(fd, false, kProbeTimeoutMs);
+    }
+  }
   ended = true;
   if (inGraphics) {
     writeRaw(presenter->remove());
@@ -565,6 +671,8 @@ void CursesTerminal::enterText() {
   t.repaintAll = true;
   t.clearTerminal = true;
 }
+
+void CursesTerminal::setMouse(bool on) { impl_->setMouse(on); }
 
 void CursesTerminal::bell() {
   Impl& t = *impl_;

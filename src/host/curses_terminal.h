@@ -38,6 +38,10 @@ class CursesTerminal : public Terminal {
   bool enterGraphics() override;
   void showGraphics(const GraphicsScreen& frame) override;
   void enterText() override;  // takes the picture away; the next show repaints everything
+  // Mouse reports on or off (CORDO_MOUSE); off until told. While on, a click or a turn of the
+  // wheel is read as a key of its own (keys::mouse). Reports are off again once shutdown is done,
+  // and no report the terminal sent by then is left for the next program to read.
+  void setMouse(bool on);
   // Safe from any thread: another thread only asks, and the main thread rings at its next wait,
   // poll or show. On the main thread it rings at once.
   void bell() override;

@@ -29,7 +29,7 @@ constexpr Choice<AudioMode> kAudioChoices[] = {
     {"auto", AudioMode::Auto}, {"alsa", AudioMode::Alsa},        {"bell", AudioMode::Bell},
     {"none", AudioMode::None}, {"wav", AudioMode::Wav, "FILE"},
 };
-constexpr Choice<bool> kClockChoices[] = {{"on", true}, {"off", false}};
+constexpr Choice<bool> kOnOffChoices[] = {{"on", true}, {"off", false}};
 
 void complain(std::ostream& err, std::string_view name, std::string_view value, std::string_view expected,
               std::string_view fallback) {
@@ -113,10 +113,9 @@ HostSettings readHostSettings(const std::function<const char*(const char*)>& get
   if (auto v = value("CORDO_AUDIO"); !v.empty()) readChoice("CORDO_AUDIO", v, kAudioChoices, s.audio, s.wavFile, err);
   if (auto v = value("CORDO_PACE"); !v.empty()) readPace(v, s, err);
   if (auto v = value("CORDO_SAVER_AFTER"); !v.empty()) readSaverAfter(v, s, err);
-  if (auto v = value("CORDO_CLOCK"); !v.empty()) {
-    std::string noArgument;
-    readChoice("CORDO_CLOCK", v, kClockChoices, s.clock, noArgument, err);
-  }
+  std::string noArgument;
+  if (auto v = value("CORDO_CLOCK"); !v.empty()) readChoice("CORDO_CLOCK", v, kOnOffChoices, s.clock, noArgument, err);
+  if (auto v = value("CORDO_MOUSE"); !v.empty()) readChoice("CORDO_MOUSE", v, kOnOffChoices, s.mouse, noArgument, err);
   return s;
 }
 

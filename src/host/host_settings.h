@@ -1,6 +1,6 @@
 // The settings of the host layer, read from the environment: how graphics are shown, where sound
 // goes, how fast the screen saver steps, when it starts and whether the prompt line shows a
-// running clock. The menu program itself reads none of them.
+// running clock, and whether the terminal reports the mouse. The menu program itself reads none of them.
 #pragma once
 
 #include <functional>
@@ -26,9 +26,10 @@ struct HostSettings {
   double pace = DefaultPace;
   std::optional<int> saverAfter = DefaultSaverAfter;  // none: the saver never starts by itself
   bool clock = true;  // the running clock on the prompt line
+  bool mouse = true;  // mouse reports: clicks and the wheel on the menu
 };
 
-// Reads CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE, CORDO_SAVER_AFTER and CORDO_CLOCK through `getenv`. An unset or empty variable
+// Reads CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE, CORDO_SAVER_AFTER, CORDO_CLOCK and CORDO_MOUSE through `getenv`. An unset or empty variable
 // takes the default; a bad value is named in one line on `err` and takes the default too.
 HostSettings readHostSettings(const std::function<const char*(const char*)>& getenv, std::ostream& err);
 

@@ -16,16 +16,20 @@ const std::string PreviousLabel = "Previous      ";
 constexpr int StatusWidth = 39;
 constexpr CellBox StatusBox{2, 1, 4, 80}, KeyBarBox{20, 1, 23, 80};
 
+// Each label with the function key it names, which a click on it presses.
 struct KeyLabel {
   int row, col;
   const char* text;
+  int key;
 };
 const KeyLabel FunctionKeyBar[] = {
-    {21, 2, "      [F1]       "}, {22, 2, "      Info       "}, {21, 19, "[F2]        "},
-    {22, 19, "Edit       "},       {21, 31, "[F3]         "},     {22, 30, "Memory        "},
-    {21, 44, "[F4]       "},       {22, 44, "Swap     "},         {21, 55, "[F7]        "},
-    {21, 67, "[F10]        "},     {22, 67, "Logout       "},
+    {21, 2, "      [F1]       ", 1}, {22, 2, "      Info       ", 1}, {21, 19, "[F2]        ", 2},
+    {22, 19, "Edit       ", 2},       {21, 31, "[F3]         ", 3},     {22, 30, "Memory        ", 3},
+    {21, 44, "[F4]       ", 4},       {22, 44, "Swap     ", 4},         {21, 55, "[F7]        ", 7},
+    {21, 67, "[F10]        ", 10},    {22, 67, "Logout       ", 10},
 };
+// "Exit" or "Previous", as the menu is the main menu or not; both as wide.
+constexpr KeyLabel LeaveLabel{22, 53, nullptr, 7};
 
 // The slots where the bar wraps or turns: the ends of the two columns.
 constexpr int SlotA = 1, SlotM = 13, SlotN = 14, SlotZ = 26;
@@ -91,10 +95,25 @@ void drawMainScreen(Console& con, MenuSession& s) {
 
   con.setColours(c.text(), c.background());
   for (const KeyLabel& b : FunctionKeyBar) con.writeAt(b.row, b.col, b.text);
-  con.writeAt(22, 53, s.onMainMenu() ? ExitLabel : PreviousLabel);
+  con.writeAt(LeaveLabel.row, LeaveLabel.col, s.onMainMenu() ? ExitLabel : PreviousLabel);
 
   s.moveBy = 0;
   moveHighlight(con, s, HighlightKind::Other);
+}
+
+KeyValue keyAtCell(const MenuSession& s, int row, int col) {
+  if (row >= FirstSlotRow && row < FirstSlotRow + SlotsPerColumn && col >= 1 && col <= 80) {
+    const int i = (col - 1) / SlotColumnWidth * SlotsPerColumn + row - FirstSlotRow + 1;
+    if (s.slot(i).isFree() && s.listMode == ListMode::Normal) return keys::None;
+    return KeyValue(1, slotLetter(i));
+  }
+  auto covers = [&](const KeyLabel& b, std::size_t width) {
+    return row == b.row && col >= b.col && col < b.col + static_cast<int>(width);
+  };
+  for (const KeyLabel& b : FunctionKeyBar)
+    if (covers(b, std::string_view(b.text).size())) return keys::function(b.key);
+  if (covers(LeaveLabel, ExitLabel.size())) return keys::function(LeaveLabel.key);
+  return keys::None;
 }
 
 HighlightMove nextHighlight(const std::array<MenuItem, 26>& slots, int from, HighlightKind kind, int moveBy,

@@ -35,6 +35,9 @@ HighlightMove nextHighlight(const std::array<MenuItem, 26>& slots, int from, Hig
                             ListMode mode);
 
 void drawMainScreen(Console& con, MenuSession& s);
+// What a click at a cell of the main screen is: the letter of the slot (of an item, or of any slot
+// while the list is being edited), the function key whose label is there, or nothing.
+KeyValue keyAtCell(const MenuSession& s, int row, int col);
 // Moves the bar by nextHighlight over the session's slots, from s.highlight by s.moveBy, and
 // draws it: the old bar plain, the new one selected.
 void moveHighlight(Console& con, MenuSession& s, HighlightKind kind);

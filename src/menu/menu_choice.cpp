@@ -1,6 +1,8 @@
 // The menu key reader that every question on the prompt line uses.
 #include "menu/menu_choice.h"
 
+#include <optional>
+
 #include "menu/main_screen.h"
 #include "menu/slot_layout.h"
 
@@ -12,12 +14,25 @@ constexpr double ChoiceSeconds = 30;
 
 }  // namespace
 
+KeyValue pollMenuKey(Console& con, const MenuSession& s) {
+  const KeyValue key = con.pollKey();
+  const std::optional<keys::MouseEvent> mouse = keys::mouseEventOf(key);
+  if (!mouse) return key;
+  switch (mouse->action) {
+    case keys::MouseAction::Click: return con.pressKey(keyAtCell(s, mouse->row, mouse->col));
+    case keys::MouseAction::WheelUp: return keys::Up;
+    case keys::MouseAction::WheelDown: return keys::Down;
+    case keys::MouseAction::OtherButton: return keys::None;
+  }
+  return keys::None;
+}
+
 KeyValue readMenuChoice(Console& con, MenuSession& s) {
   for (;;) {
     const double noted = con.secondsSinceMidnight();
     KeyValue key;
     for (;;) {
-      key = con.pollKey();
+      key = pollMenuKey(con, s);
       if (con.secondsSince(noted) >= ChoiceSeconds || !key.empty()) break;
       con.waitForTick();
     }

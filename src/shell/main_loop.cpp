@@ -86,7 +86,7 @@ void loopTop(Console& con, MenuSession& s) {
       con.writeAt(24, 72, dosTimeText(time));
     }
 
-    KeyValue key = con.pollKey();
+    KeyValue key = pollMenuKey(con, s);
     if (key.empty()) {
       waitBetweenPasses(con, idleStart);
       continue;

@@ -272,6 +272,16 @@ void PtySession::sendFunctionKey(int n) {
   vterm_keyboard_key(impl_->vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), VTERM_MOD_NONE);
 }
 
+void PtySession::mouseButton(int row, int col, int button, bool pressed) {
+  vterm_mouse_move(impl_->vt, row - 1, col - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(impl_->vt, button, pressed, VTERM_MOD_NONE);
+}
+
+void PtySession::click(int row, int col, int button) {
+  mouseButton(row, col, button, true);
+  mouseButton(row, col, button, false);
+}
+
 void PtySession::resize(int rows, int cols) {
   if (impl_->master < 0) return;
   winsize ws{};

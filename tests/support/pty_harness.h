@@ -45,6 +45,10 @@ class PtySession {
   void sendKeys(std::string_view bytes);
   void sendKey(TermKey key);
   void sendFunctionKey(int n);  // F1..F12
+  // The mouse at a cell (from 1) as the emulated terminal reports it, following the modes the
+  // program set: nothing while it asked for no reports. Buttons 1 to 3; 4 and 5 turn the wheel.
+  void mouseButton(int row, int col, int button, bool pressed);
+  void click(int row, int col, int button = 1);  // a press and its release
   void resize(int rows, int cols);
   void signal(int sig);
   // Closes the terminal's end as a dropped connection does; the screen is frozen from then on.
