@@ -33,12 +33,24 @@ TEST(HostSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(r.settings.pace, 60);
   EXPECT_EQ(r.settings.saverAfter, 60);
   EXPECT_TRUE(r.settings.clock);
+  EXPECT_TRUE(r.settings.mouse);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(readFrom({{"CORDO_GRAPHICS", ""}, {"CORDO_AUDIO", ""}, {"CORDO_PACE", ""}}).errors, "");
-  Read empty = readFrom({{"CORDO_SAVER_AFTER", ""}, {"CORDO_CLOCK", ""}});
+  Read empty = readFrom({{"CORDO_SAVER_AFTER", ""}, {"CORDO_CLOCK", ""}, {"CORDO_MOUSE", ""}});
   EXPECT_EQ(empty.errors, "");
   EXPECT_EQ(empty.settings.saverAfter, 60);
   EXPECT_TRUE(empty.settings.clock);
+  EXPECT_TRUE(empty.settings.mouse);
+}
+
+TEST(HostSettings, ReadsWhetherTheMouseIsReported) {
+  EXPECT_TRUE(readFrom({{"CORDO_MOUSE", "on"}}).settings.mouse);
+  Read off = readFrom({{"CORDO_MOUSE", "off"}, {"CORDO_CLOCK", "on"}});
+  EXPECT_FALSE(off.settings.mouse);
+  EXPECT_TRUE(off.settings.clock);
+  EXPECT_EQ(off.errors, "");
+  EXPECT_FALSE(readFrom({{"CORDO_CLOCK", "off"}}).settings.clock);
+  EXPECT_TRUE(readFrom({{"CORDO_CLOCK", "off"}}).settings.mouse);
 }
 
 TEST(HostSettings, ReadsWhenTheSaverStartsAndWhetherTheClockRuns) {
@@ -100,6 +112,7 @@ TEST(HostSettings, BadValueIsNamedOnOneLineAndTheDefaultUsed) {
       {"CORDO_SAVER_AFTER", "30.5"}, {"CORDO_SAVER_AFTER", "1e3"}, {"CORDO_SAVER_AFTER", "Never"},
       {"CORDO_SAVER_AFTER", "+60"}, {"CORDO_SAVER_AFTER", "99999999999"}, {"CORDO_SAVER_AFTER", "60s"},
       {"CORDO_CLOCK", "OFF"},      {"CORDO_CLOCK", "no"},          {"CORDO_CLOCK", "off:"},
+      {"CORDO_MOUSE", "Off"},      {"CORDO_MOUSE", "0"},           {"CORDO_MOUSE", "on "},
   };
   for (const Case& c : cases) {
     Read r = readFrom({{c.name, c.value}});
@@ -109,6 +122,7 @@ TEST(HostSettings, BadValueIsNamedOnOneLineAndTheDefaultUsed) {
     EXPECT_EQ(r.settings.pace, 60);
     EXPECT_EQ(r.settings.saverAfter, 60);
     EXPECT_TRUE(r.settings.clock);
+    EXPECT_TRUE(r.settings.mouse);
     EXPECT_NE(r.errors.find(c.name + "=" + c.value), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
   }
@@ -130,6 +144,7 @@ TEST(HostSettings, BadValueLineListsTheChoices) {
        "corridor: CORDO_SAVER_AFTER=5 is not valid (expected a whole number of seconds, at least 10, or never); "
        "using 60\n"},
       {"CORDO_CLOCK", "blink", "corridor: CORDO_CLOCK=blink is not valid (expected on or off); using on\n"},
+      {"CORDO_MOUSE", "yes", "corridor: CORDO_MOUSE=yes is not valid (expected on or off); using on\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(readFrom({{c.name, c.value}}).errors, c.line);
 }

@@ -154,6 +154,50 @@ TEST_F(MainScreenTest, F7IsExitOnTheMainMenuAndPreviousInASubMenu) {
   }
 }
 
+// A click on the main screen: a slot's letter (a free slot's only while the list is edited), or
+// the function key of the label under it, on either of the label's rows.
+TEST_F(MainScreenTest, AClickIsTheSlotOrTheFunctionKeyUnderIt) {
+  use("AN");
+  const KeyValue none = keys::None;
+  struct Case {
+    int row, col;
+    ListMode mode;
+    KeyValue key;
+  } cases[] = {
+      {6, 1, ListMode::Normal, "A"},       {6, 40, ListMode::Normal, "A"},
+      {6, 41, ListMode::Normal, "N"},      {6, 80, ListMode::Normal, "N"},
+      {7, 12, ListMode::Normal, none},     {18, 60, ListMode::Normal, none},  // free slots
+      {7, 12, ListMode::Editing, "B"},     {18, 60, ListMode::Editing, "Z"},
+      {5, 10, ListMode::Normal, none},     {19, 10, ListMode::Normal, none},
+      {3, 10, ListMode::Normal, none},     {24, 10, ListMode::Normal, none},
+      {21, 2, ListMode::Normal, keys::function(1)},   {22, 18, ListMode::Normal, keys::function(1)},
+      {21, 30, ListMode::Normal, keys::function(2)},  {22, 29, ListMode::Normal, keys::function(2)},
+      {21, 31, ListMode::Normal, keys::function(3)},  {22, 30, ListMode::Normal, keys::function(3)},
+      {21, 54, ListMode::Normal, keys::function(4)},  {22, 52, ListMode::Normal, keys::function(4)},
+      {21, 55, ListMode::Normal, keys::function(7)},  {22, 53, ListMode::Normal, keys::function(7)},
+      {22, 66, ListMode::Normal, keys::function(7)},  {21, 79, ListMode::Normal, keys::function(10)},
+      {22, 67, ListMode::Normal, keys::function(10)}, {21, 1, ListMode::Normal, none},
+      {22, 80, ListMode::Normal, none},     {20, 10, ListMode::Normal, none},
+      {23, 10, ListMode::Normal, none},     {0, 0, ListMode::Normal, none},  // beside the screen
+  };
+  for (const Case& c : cases) {
+    s.listMode = c.mode;
+    EXPECT_EQ(keyAtCell(s, c.row, c.col), c.key) << c.row << "," << c.col;
+  }
+  // Every "[Fn]" drawn on the bar is a click on key n.
+  s.listMode = ListMode::Normal;
+  drawMainScreen(t.con, s);
+  int labels = 0;
+  for (int col = 1; col <= 76; ++col) {
+    const std::string cell = t.row(21, col, 2);
+    if (cell != "[F") continue;
+    const int n = std::atoi(t.row(21, col + 2, 2).c_str());
+    for (int c = col; c < col + 4; ++c) EXPECT_EQ(keyAtCell(s, 21, c), keys::function(n)) << c;
+    ++labels;
+  }
+  EXPECT_EQ(labels, 6);
+}
+
 TEST_F(MainScreenTest, TheDateIsShownDayFirst) {
   use("A");
   t.clock.date = {2024, 3, 7};

@@ -57,6 +57,7 @@ const char* const kHelpText =
     "                  F: is the parent of the menu root, other letters are not mapped)\n"
     "  CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE, CORDO_SAVER_AFTER, CORDO_CLOCK\n"
     "                  passed on to the menu; see corridor(1)\n"
+    "  CORDO_MOUSE     on (default) or off: whether clicks and the wheel work the menu\n"
     "\n"
     "cordo passes CORDO_ROOT, CORDO_NETWORK and CORDO_CONNECTION (the connection number of the\n"
     "session) to everything it starts, with the network commands first on PATH, cordo on PATH,\n"

@@ -24,6 +24,7 @@
 #include "cordo/session_folder.h"
 #include "cordo/store_link.h"
 #include "cordo/terminal_host.h"
+#include "host/mouse_report.h"
 
 namespace cordo {
 
@@ -295,8 +296,10 @@ int runStartCommand(int argc, char** argv) {
       return record.end(1);
     }
     MenuRun run = runMenuProgram(settings, store);
-    // A menu program that was killed leaves the terminal as it had set it.
+    // A menu program that was killed leaves the terminal as it had set it, mouse reports too,
+    // which would reach the next program as typed text.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+    if (haveTerminal && !run.directory) host.write(corridor::MouseReportingOff);
     // The settings' warnings of the menu program stand after its first run only.
     setenv("CORDO_WARNED", "1", 1);
     unsetenv("CORDO_NOTICES");

@@ -20,6 +20,7 @@ const std::string HelpLines[] = {
     "Space           Start the screen saver",
     "Esc             Back one menu; on the Main Menu, leave the shell",
     "?               This page",
+    "Mouse           Click an item or an F-key label; the wheel moves the bar",
     "",
     "F1   Info       About Corridor",
     "F2   Edit       Add, change or empty an item",

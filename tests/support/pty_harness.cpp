@@ -129,9 +129,11 @@ struct PtySession::Impl {
   RepeatExpander repeats;
   int bells = 0;
   bool eof = false;
+  bool mouseReports = false;  // the program asked for mouse reports
 
   void start(const std::function<void()>& inChild, const PtyOptions& options);
   static int onBell(void* user);
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user);
   static void onOutput(const char* bytes, size_t len, void* user);
   void writeToChild(const char* bytes, size_t len);
   void pump(int ms);
@@ -140,6 +142,13 @@ struct PtySession::Impl {
 
 int PtySession::Impl::onBell(void* user) {
   ++static_cast<Impl*>(user)->bells;
+  return 1;
+}
+
+// libvterm 0.1.4 goes on reporting the mouse after a program switched reports off; a terminal
+// does not, so the session follows the mode itself.
+int PtySession::Impl::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_MOUSE) static_cast<Impl*>(user)->mouseReports = value->number != VTERM_PROP_MOUSE_NONE;
   return 1;
 }
 
@@ -154,7 +163,7 @@ void PtySession::Impl::start(const std::function<void()>& inChild, const PtyOpti
   vterm_output_set_callback(vt, onOutput, this);
   screen = vterm_obtain_screen(vt);
   vterm_screen_enable_altscreen(screen, 1);
-  static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, onBell, nullptr, nullptr, nullptr};
+  static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, onTermProp, onBell, nullptr, nullptr, nullptr};
   vterm_screen_set_callbacks(screen, &callbacks, this);
   vterm_screen_reset(screen, 1);
 
@@ -273,6 +282,7 @@ void PtySession::sendFunctionKey(int n) {
 }
 
 void PtySession::mouseButton(int row, int col, int button, bool pressed) {
+  if (!impl_->mouseReports) return;
   vterm_mouse_move(impl_->vt, row - 1, col - 1, VTERM_MOD_NONE);
   vterm_mouse_button(impl_->vt, button, pressed, VTERM_MOD_NONE);
 }
