@@ -445,6 +445,8 @@ TEST(CursesTerminal, ReadsMouseReportsWholeAndDropsCutOrGarbledOnes) {
       {"\x1b[M#!#x", "78|"},                  // its release
       {"\x1b[M \x7f!", "00 7F 4C 00 00|"},    // column 95, beside the screen, is Backspace's byte
       {"\x1b[200~x", "78|"},                  // not a report: an unknown key's sequence
+      {"\x1b[M \xa0(x", "00 7F 4C 00 00|78|"},   // column 128: a byte that is no UTF-8
+      {"\x1b[M`\xc3\x80x", "00 7F 55 00 00|78|"},  // nor are two such bytes in a row
   };
   for (const Case& c : cases) {
     pty.sendKeys(c.bytes);
@@ -464,6 +466,18 @@ TEST(CursesTerminal, ReadsMouseReportsWholeAndDropsCutOrGarbledOnes) {
   EXPECT_EQ(pty.waitForExit(), 0);
   EXPECT_NE(pty.output().find("left:--|"), std::string::npos) << pty.output().substr(pty.output().rfind("left:"));
   EXPECT_NE(pty.output().rfind(MouseReportingOff), std::string::npos);
+}
+
+// The older form's numbers are single bytes: past column 95 they are no UTF-8, and are read as
+// bytes in a UTF-8 locale too. 200 columns put the screen's column 1 at terminal column 61.
+TEST(CursesTerminal, ReadsTheOlderFormPastColumnNinetyFive) {
+  PtySession pty(runMouseProbe, sized(25, 200));
+  ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+  pty.sendKeys("\x1b[M \x84!\x1b[M \xac\x39x");  // columns 100 and 140, rows 1 and 25
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.rowText(12).find("keys:") != std::string::npos; }));
+  EXPECT_TRUE(pty.waitForText("keys:00 7F 4C 01 28|00 7F 4C 19 50|78|")) << pty.rowText(12);
+  pty.sendKeys("q");
+  EXPECT_EQ(pty.waitForExit(), 0);
 }
 
 // Without mouse reports asked for, none is asked of the terminal, and a report that comes all

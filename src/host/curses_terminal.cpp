@@ -126,7 +126,7 @@ struct CursesTerminal::Impl {
   bool skipUnknownSequence();
   void skipToFinalByte();
   std::optional<KeyValue> readMouseReport();
-  int reportCharacter(wint_t& c);
+  int reportByte();
   void setMouse(bool on);
   void shutdown(const TextScreen& lastScreen);
 
@@ -397,20 +397,16 @@ std::optional<KeyValue> CursesTerminal::Impl::readMouseReport() {
       // A control character cannot be part of a report: it is the next key, Esc or Enter, say. A
       // garbled SGR report is a control sequence still, dropped whole up to its final byte.
       const char32_t last = text.back();
-      if (last < 0x20) unget_wch(static_cast<wchar_t>(last));
+      if (last < 0x20) ungetch(static_cast<int>(last));
       else if (text[0] == '<' && last <= 0x3F) skipToFinalByte();
       return keys::None;
     }
-    wint_t c = 0;
-    kind = reportCharacter(c);
-    if (kind == ERR) return keys::None;
+    int c = reportByte();
+    if (c == ERR) return keys::None;
     // 127, the column or row 95 of the older form, is the terminal's Backspace to curses.
-    if (kind == KEY_CODE_YES && c == KEY_BACKSPACE && text[0] == 'M') {
-      kind = OK;
-      c = 127;
-    }
-    if (kind == KEY_CODE_YES) {
-      ungetch(static_cast<int>(c));
+    if (c == KEY_BACKSPACE && text[0] == 'M') c = 127;
+    if (c >= KEY_MIN) {
+      ungetch(c);
       return keys::None;
     }
     text += static_cast<char32_t>(c);
@@ -418,12 +414,13 @@ std::optional<KeyValue> CursesTerminal::Impl::readMouseReport() {
 }
 
 // The rest of a report is on its way when it is not there yet; it is waited for as briefly as
-// the rest of a key's sequence.
-int CursesTerminal::Impl::reportCharacter(wint_t& c) {
+// the rest of a key's sequence. Bytes, not characters: the older form's numbers past 95 are
+// single bytes that are no UTF-8.
+int CursesTerminal::Impl::reportByte() {
   wtimeout(stdscr, kEscDelayMs);
-  const int kind = wget_wch(stdscr, &c);
+  const int c = wgetch(stdscr);
   nodelay(stdscr, TRUE);
-  return kind;
+  return c;
 }
 
 void CursesTerminal::Impl::setMouse(bool on) {

@@ -64,15 +64,13 @@ MouseReport parseSgr(std::u32string_view text) {
   return {ReportState::Incomplete};
 }
 
-// "M" and three characters of 32 plus a number. In a UTF-8 locale a number past 95 may come as
-// the character of that code (the UTF-8 form of these reports) and is read as such.
+// "M" and three bytes of 32 plus a number, so no cell past the 223rd.
 MouseReport parseOlder(std::u32string_view text) {
   if (text.size() > 4) return invalid();
   for (std::size_t i = 1; i < text.size(); ++i)
-    if (text[i] < 32 || text[i] > 32 + 9999) return invalid();
+    if (text[i] < 32 || text[i] > 255) return invalid();
   if (text.size() < 4) return {ReportState::Incomplete};
   const int code = static_cast<int>(text[1]) - 32;
-  if (code > 255) return invalid();
   const bool release = (code & ~(ModifierBits | MotionBit)) == ReleaseCode;
   return fromCode(code, release, static_cast<int>(text[2]) - 32, static_cast<int>(text[3]) - 32);
 }

@@ -1,8 +1,8 @@
 // Mouse reports as terminals send them once asked to (xterm's press-and-release tracking): the SGR
 // form "ESC [ < button ; column ; row" ended by M for a press and m for a release, and the older
-// form "ESC [ M" and three characters of 32 plus the button, the column and the row, which
-// terminals without the SGR form send instead. The terminal reads a report character by character
-// after "ESC [" and asks here whether it is whole; what it means on the screen is decided here too.
+// form "ESC [ M" and three bytes of 32 plus the button, the column and the row, which terminals
+// without the SGR form send instead. The terminal reads a report byte by byte after "ESC [" and
+// asks here whether it is whole; what it means on the screen is decided here too.
 #pragma once
 
 #include <string_view>
@@ -31,7 +31,7 @@ struct MouseReport {
 
 // True for the character after "ESC [" that begins a report: '<' or 'M'.
 bool beginsMouseReport(char32_t c);
-// `text`: the characters after "ESC [" so far, the first of them one that beginsMouseReport.
+// `text`: the bytes after "ESC [" so far, the first of them one that beginsMouseReport.
 MouseReport parseMouseReport(std::u32string_view text);
 
 // A complete report as the key value the flows read, the terminal's cell taken to the 80x25
