@@ -458,14 +458,31 @@ TEST(CursesTerminal, ReadsMouseReportsWholeAndDropsCutOrGarbledOnes) {
     EXPECT_TRUE(pty.waitUntil([&] { return keyLog(pty) == log; })) << c.bytes.substr(1) << "\n" << keyLog(pty);
     log = keyLog(pty);
   }
-  // A press read, and its release and more sent before the probe ends: nothing of them is left
-  // for the program that reads the terminal next, and reports are off again.
-  pty.mouseButton(3, 5, 1, true);
-  ASSERT_TRUE(pty.waitUntil([&] { return keyLog(pty) == log + "00 7F 4C 03 05|"; })) << keyLog(pty);
-  pty.sendKeys("q\x1b[<0;5;3m\x1b[<0;5;3M\x1b[<0;5;3m");
+  pty.sendKeys("q");
   EXPECT_EQ(pty.waitForExit(), 0);
-  EXPECT_NE(pty.output().find("left:--|"), std::string::npos) << pty.output().substr(pty.output().rfind("left:"));
-  EXPECT_NE(pty.output().rfind(MouseReportingOff), std::string::npos);
+}
+
+// The end comes while reports are still on their way: a press read, its release and more sent
+// after the key that ends; or the wheel turning on. Nothing of them is left for the program that
+// reads the terminal next, and reports are off again.
+TEST(CursesTerminal, LeavesNoReportOnItsWayToTheNextProgram) {
+  struct Case {
+    int button;
+    std::string logged, after;
+  } cases[] = {
+      {1, "00 7F 4C 03 05|", "\x1b[<0;5;3m\x1b[<0;5;3M\x1b[<0;5;3m"},
+      {4, "00 7F 55 03 05|", "\x1b[<64;5;3M\x1b[<64;5;3M"},
+  };
+  for (const Case& c : cases) {
+    PtySession pty(runMouseProbe);
+    ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+    pty.mouseButton(3, 5, c.button, true);
+    ASSERT_TRUE(pty.waitForText("keys:" + c.logged)) << pty.rowText(12);
+    pty.sendKeys("q" + c.after);
+    EXPECT_EQ(pty.waitForExit(), 0);
+    EXPECT_NE(pty.output().find("left:--|"), std::string::npos) << pty.output().substr(pty.output().rfind("left:"));
+    EXPECT_NE(pty.output().rfind(MouseReportingOff), std::string::npos);
+  }
 }
 
 // The older form's numbers are single bytes: past column 95 they are no UTF-8, and are read as

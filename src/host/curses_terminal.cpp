@@ -44,6 +44,8 @@ constexpr int kEscDelayMs = 25;
 constexpr int kHangUpStatus = 128 + SIGHUP;
 // A terminal that answers nothing costs this much, once per process.
 constexpr int kProbeTimeoutMs = 200;
+// How long after a mouse report more of them may still be on their way, over a slow link too.
+constexpr std::chrono::seconds kReportsInFlight{1};
 // Where neither the terminal nor its answers give a cell size.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 
@@ -103,6 +105,7 @@ struct CursesTerminal::Impl {
   bool mouseOn = false;
   // A button pressed and not yet released: its release is on its way.
   bool buttonHeld = false;
+  std::chrono::steady_clock::time_point lastReport{};
   std::thread::id mainThread = std::this_thread::get_id();
 
   GraphicsMode graphicsMode = GraphicsMode::Auto;
@@ -389,6 +392,7 @@ std::optional<KeyValue> CursesTerminal::Impl::readMouseReport() {
   for (;;) {
     const MouseReport report = parseMouseReport(text);
     if (report.state == ReportState::Complete) {
+      lastReport = std::chrono::steady_clock::now();
       if (report.release) buttonHeld = false;
       else if (!report.motion && report.button <= 2) buttonHeld = true;
       return mouseOn ? mouseKeyOf(report, layout) : keys::None;
@@ -431,12 +435,12 @@ void CursesTerminal::Impl::setMouse(bool on) {
 
 void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   if (ended) return;
-  // No report may reach the next program. The release of a button pressed to pick an item may
-  // have left the terminal before it read that reports are off: everything it sent until it
-  // answers the queries is read here and dropped.
+  // No report may reach the next program. The release of a button pressed to pick an item, or
+  // more turns of a wheel still turning, may have left the terminal before it read that reports
+  // are off: everything it sent until it answers the queries is read here and dropped.
   if (mouseOn) {
     setMouse(false);
-    if (buttonHeld && !hungUp) {
+    if ((buttonHeld || std::chrono::steady_clock::now() - lastReport < kReportsInFlight) && !hungUp) {
       fflush(out);
       probeTerminal(fd, false, kProbeTimeoutMs);
     }
