@@ -212,7 +212,8 @@ TEST_F(ColourDialogTest, KeysMoveTheSelectionAndValuesWithinTheirLimits) {
       {"other keys change nothing; function keys are off",
        {7, 7, 7, 0, 0, 7},
        {"x", keys::Space, keys::Backspace, keys::Home, keys::End, keys::PageDown, keys::Delete, "\x7f",
-        keys::function(1), keys::function(6), keys::function(7), keys::function(10)},
+        keys::function(1), keys::function(6), keys::function(7), keys::function(10),
+        keys::mouse({keys::MouseAction::Click, 22, 59}), keys::mouse({keys::MouseAction::WheelDown, 17, 72})},
        {7, 7, 7, 0, 0, 7},
        1},
   };

@@ -65,6 +65,9 @@ TEST_F(LineEditorTest, KeysEditTheText) {
       {"abcdefgh", 5, {}, "abcde"},
       {"abc", 10, {keys::Tab, keys::function(2), keys::Up, std::string(1, '\x7f'), std::string(1, '\x01')}, "abc"},
       {"", 10, {B, D}, ""},
+      // The mouse types nothing into a field.
+      {"abc", 10, {keys::mouse({keys::MouseAction::Click, 12, 40}), keys::mouse({keys::MouseAction::WheelUp, 0, 0}), "X"},
+       "abcX"},
   };
   for (const auto& c : cases) {
     for (const KeyValue& k : c.keys) t.term.key(k);
