@@ -60,10 +60,15 @@ TEST_F(LoginShell, LeavingTheMenuStartsTheShellWhereCordoBringsItBack) {
   std::filesystem::create_directory(home);
   auto pty = startCordo(
       {.env = {{"CORDO_COMMAND_SHELL", "/bin/sh"}, {"PS1", "prompt$ "}, {"HOME", home}}, .args = {"-l"}});
+  // A prompt the shell wrote after `from`: the normal screen the menu gives back still shows the
+  // old ones, and keys typed before the shell reads are typed into the menu's raw modes.
+  auto waitForPromptAfter = [&](std::size_t from) {
+    return pty->waitUntil([&] { return pty->output().find("prompt$ ", from) != std::string::npos; }, 10);
+  };
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   pty->sendFunctionKey(7);
   ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
-  ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
+  ASSERT_TRUE(waitForPromptAfter(0)) << pty->output();
   pty->sendKeys("echo in-the-$((6*7))-shell \"$SHELL\"\r");
   ASSERT_TRUE(pty->waitForText("in-the-42-shell /bin/sh", 5)) << pty->output();
   // At home, as the login began.
@@ -72,13 +77,15 @@ TEST_F(LoginShell, LeavingTheMenuStartsTheShellWhereCordoBringsItBack) {
   // The demo's "Shell" item runs $SHELL: the command shell, never a menu inside the menu.
   pty->sendKeys("cordo\r");
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  std::size_t before = pty->output().size();
   pty->sendKeys("b");
-  ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
+  ASSERT_TRUE(waitForPromptAfter(before)) << pty->output();
   pty->sendKeys("exit\r");
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   // The inner cordo was started from a shell: leaving it returns there.
+  before = pty->output().size();
   pty->sendFunctionKey(7);
-  ASSERT_TRUE(pty->waitForText("prompt$", 10)) << pty->output();
+  ASSERT_TRUE(waitForPromptAfter(before)) << pty->output();
   pty->sendKeys("exit 3\r");
   EXPECT_EQ(pty->waitForExit(10), 3) << "the login ends with its shell";
 }
