@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean package package-test
 
 all: build
 
@@ -22,6 +22,14 @@ test: build
 
 bench: build
 	@scripts/run-bench.sh $(BUILD)
+
+# The Debian package, in $(BUILD)/deb, checked by lintian.
+package: deps
+	@scripts/build-package.sh $(BUILD)
+
+# Installs the package on this machine, logs two new users in over ssh, purges it (as root).
+package-test: deps
+	@scripts/package-test.sh
 
 clean:
 	rm -rf $(BUILD)

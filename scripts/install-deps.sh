@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libsodium-dev libasound2-dev libgtest-dev
   libgmock-dev libvterm-dev tmux dialog ncurses-term faketime procps
-  libchafa-dev libglib2.0-dev libpng-dev libsixel-bin locales)
+  libchafa-dev libglib2.0-dev libpng-dev libsixel-bin locales
+  debhelper fakeroot lintian openssh-server openssh-client)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
