@@ -200,7 +200,8 @@ for u in "${users[@]}"; do
 done
 [ "$(tr -d '\r' </var/lib/corridor/userlist.mnu)" = "$(printf '%s\n' "${users[@]^^}")" ] ||
   fail "the user list holds $(tr '\r\n' '  ' </var/lib/corridor/userlist.mnu)"
-for u in "${users[@]}"; do expect_stat "/var/lib/corridor/${u^^}.MNU" "root:corridor 660"; done
+# The helper writes as the login, with the store's group.
+for u in "${users[@]}"; do expect_stat "/var/lib/corridor/${u^^}.MNU" "$u:corridor 660"; done
 if runuser -u "${users[0]}" -- cat /var/lib/corridor/userlist.mnu >/dev/null 2>&1; then
   fail "a user reads the menu root directly"
 fi

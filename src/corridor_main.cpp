@@ -96,6 +96,10 @@ void reportFinalDirectory(int fd, const std::string& dir) {
   ::close(fd);
 }
 
+#ifndef CORRIDOR_SETTINGS_FILE
+#define CORRIDOR_SETTINGS_FILE "/etc/corridor.conf"
+#endif
+
 constexpr const char* kHelp =
     "usage: corridor [--help | --version]\n"
     "The Corridor menu, full screen on the terminal. cordo starts it for each turn of a login and\n"
@@ -103,7 +107,17 @@ constexpr const char* kHelp =
     "current directory. It takes no other arguments; CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE,\n"
     "CORDO_SAVER_AFTER, CORDO_CLOCK and CORDO_MOUSE choose how the saver is shown and when it\n"
     "starts, how the sound is played, whether the prompt line shows a clock and whether the\n"
-    "mouse picks items (see corridor(1)).\n";
+    "mouse picks items (see corridor(1)), over the same settings of " CORRIDOR_SETTINGS_FILE "\n"
+    "(see corridor.conf(5)).\n";
+
+// The host's settings file; one that cannot be read or trusted is named and the defaults are used.
+corridor::SettingsFile settingsFile(std::ostream& warnings) {
+  corridor::SettingsFile file;
+  std::string error;
+  if (!corridor::readSettingsFile(CORRIDOR_SETTINGS_FILE, file, error)) warnings << "corridor: " << error << "; using the defaults\n";
+  for (const std::string& line : file.malformed) warnings << "corridor: " << line << "\n";
+  return file;
+}
 
 // A full screen needs a terminal on both ends and a TERM the host describes; anything else ends
 // here with one line, before curses could abort or wait on a screen nobody sees.
@@ -137,7 +151,8 @@ int main(int argc, char** argv) {
   // Written before the screen starts they would vanish under it, at every run of the login: they
   // are logged and shown once the screen has ended, on the login's first run only.
   std::ostringstream settingsWarnings;
-  HostSettings settings = readHostSettings([](const char* n) { return std::getenv(n); }, settingsWarnings);
+  HostSettings settings = readHostSettings(settingsFile(settingsWarnings), [](const char* n) { return std::getenv(n); },
+                                          settingsWarnings);
   int status = 0;
   std::string failure;
   std::string finalDirectory;

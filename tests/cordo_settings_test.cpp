@@ -213,4 +213,64 @@ TEST_F(CordoSettingsTest, AGuardedHostTakesItsRootFromTheSettingsFileAndIgnoresT
   EXPECT_EQ(foreign.settings->root, (top / "root").string());
 }
 
+// Without a guarded store the file gives every setting's default and the environment overrides
+// each; a bad line is named by its place.
+TEST_F(CordoSettingsTest, ADevelopmentHostReadsTheSettingsFileUnderTheEnvironment) {
+  if (getuid() != 0) GTEST_SKIP() << "only a file of root's is read";
+  const std::string menus = (top / "menus").string(), net = (top / "net").string();
+  std::ofstream(top / "corridor.conf") << "root = " << menus << "\npolicy = guarded\ndrive_d = " << net
+                                       << "\non_leave = logout\ndrive_e = /no/such/folder\n";
+  env.erase("CORDO_ROOT");
+  auto fromFile = read();
+  ASSERT_TRUE(fromFile.settings) << fromFile.fatal;
+  EXPECT_EQ(fromFile.settings->storeCommand,
+            (std::vector<std::string>{helper(), "--fd", "3", "--root", menus, "--policy", "guarded"}));
+  EXPECT_EQ(fromFile.settings->drives.root('D'), net);
+  EXPECT_EQ(fromFile.settings->shell.onLeave, cordo::LeaveAction::Logout);
+  EXPECT_EQ(fromFile.warnings, std::vector<std::string>{(top / "corridor.conf").string() +
+                                                        ":5: drive_e: /no/such/folder is not a directory; drive E: "
+                                                        "not mapped"});
+
+  env["CORDO_ROOT"] = (top / "root").string();
+  env["CORDO_POLICY"] = "open";
+  env["CORDO_ON_LEAVE"] = "shell";
+  env["CORDO_DRIVE_D"] = menus;
+  auto overridden = read();
+  ASSERT_TRUE(overridden.settings) << overridden.fatal;
+  EXPECT_EQ(overridden.settings->root, (top / "root").string());
+  EXPECT_EQ(overridden.settings->storeCommand.back(), "open");
+  EXPECT_EQ(overridden.settings->drives.root('D'), menus);
+  EXPECT_EQ(overridden.settings->shell.onLeave, cordo::LeaveAction::Shell);
+}
+
+// On a guarded host the environment still chooses a login's own settings, never those that
+// guard the host.
+TEST_F(CordoSettingsTest, AGuardedHostLetsTheEnvironmentChooseOnlyTheLoginsOwnSettings) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can install the helper as packaging does";
+  ASSERT_EQ(chown(helper().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(helper().c_str(), 02755), 0);
+  const std::string menus = (top / "menus").string(), net = (top / "net").string();
+  std::ofstream(top / "corridor.conf") << "root = " << menus << "\ndrive_d = " << net
+                                       << "\ncommand_shell = /bin/sh\nallow_commands = no\non_leave = logout\n";
+  env["CORDO_DRIVE_D"] = menus;
+  env["CORDO_COMMAND_SHELL"] = "/bin/bash";
+  env["CORDO_ALLOW_COMMANDS"] = "yes";
+  env["CORDO_ON_LEAVE"] = "shell";
+  auto r = read();
+  ASSERT_TRUE(r.settings) << r.fatal;
+  EXPECT_EQ(r.settings->root, menus);
+  EXPECT_EQ(r.settings->drives.root('D'), menus);
+  EXPECT_EQ(r.settings->shell.commandShell, "/bin/sh");
+  EXPECT_FALSE(r.settings->shell.allowCommands);
+  EXPECT_EQ(r.settings->shell.onLeave, cordo::LeaveAction::Logout);
+  auto shell = cordo::readShellSettings(
+      [this](const std::string& name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+      },
+      (top / "bin").string(), (top / "corridor.conf").string());
+  ASSERT_TRUE(shell.settings) << shell.fatal;
+  EXPECT_FALSE(shell.settings->allowCommands) << "cordo -c reads the same";
+}
+
 }  // namespace

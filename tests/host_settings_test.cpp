@@ -1,7 +1,11 @@
 #include "host/host_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -156,6 +160,97 @@ TEST(HostSettings, OneBadValueLeavesTheOthersAlone) {
   EXPECT_EQ(r.settings.pace, 25);
   EXPECT_NE(r.errors.find("CORDO_AUDIO=loud"), std::string::npos);
   EXPECT_EQ(r.errors.find("CORDO_GRAPHICS"), std::string::npos);
+}
+
+// The settings file gives each login its defaults; a variable the login sets overrides its line.
+TEST(HostSettings, TheSettingsFileSetsEachAndTheEnvironmentOverridesIt) {
+  const SettingsFile file = parseSettingsFile(
+      "# the host's choices\ngraphics = none\naudio = bell\npace = 30\nsaver_after = never\nclock = off\n"
+      "graphics = record:/tmp/frames\n",  // the last line of a key counts
+      "/etc/corridor.conf");
+  struct Case {
+    std::map<std::string, std::string> env;
+    GraphicsMode graphics;
+    AudioMode audio;
+    double pace;
+    std::optional<int> saverAfter;
+    bool clock;
+  } cases[] = {
+      {{}, GraphicsMode::Record, AudioMode::Bell, 30, std::nullopt, false},
+      {{{"CORDO_PACE", "90"}, {"CORDO_CLOCK", "on"}, {"CORDO_SAVER_AFTER", "20"}}, GraphicsMode::Record,
+       AudioMode::Bell, 90, 20, true},
+      {{{"CORDO_GRAPHICS", ""}, {"CORDO_AUDIO", "none"}}, GraphicsMode::Record, AudioMode::None, 30, std::nullopt,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    HostSettings s = readHostSettings(file,
+                                      [&](const char* name) -> const char* {
+                                        auto it = c.env.find(name);
+                                        return it == c.env.end() ? nullptr : it->second.c_str();
+                                      },
+                                      err);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(s.graphics, c.graphics);
+    EXPECT_EQ(s.recordDir, "/tmp/frames");
+    EXPECT_EQ(s.audio, c.audio);
+    EXPECT_EQ(s.pace, c.pace);
+    EXPECT_EQ(s.saverAfter, c.saverAfter);
+    EXPECT_EQ(s.clock, c.clock);
+  }
+}
+
+// A bad line is named by its file and line, with the default used; a variable that overrides it
+// leaves nothing to say.
+TEST(HostSettings, ABadLineOfTheFileIsNamedByItsPlaceAndTheDefaultUsed) {
+  const SettingsFile file =
+      parseSettingsFile("graphics = kity\n\npace = fast\nsaver_after = 5\nclock =\n", "/etc/corridor.conf");
+  std::ostringstream err;
+  HostSettings s = readHostSettings(file, [](const char* name) -> const char* {
+    return std::string(name) == "CORDO_SAVER_AFTER" ? "120" : nullptr;
+  }, err);
+  EXPECT_EQ(s.graphics, GraphicsMode::Auto);
+  EXPECT_EQ(s.pace, 60);
+  EXPECT_EQ(s.saverAfter, 120);
+  EXPECT_TRUE(s.clock) << "an empty value keeps the default";
+  EXPECT_EQ(err.str(),
+            "corridor: /etc/corridor.conf:1: graphics=kity is not valid (expected auto, kitty, sixel, symbols, none or "
+            "record:DIR); using auto\n"
+            "corridor: /etc/corridor.conf:3: pace=fast is not valid (expected a positive number of steps per second); "
+            "using 60\n");
+}
+
+// The parts every program's reading shares: comments, blanks and carriage returns are nothing,
+// a line without a key is named, and only a file root alone can change is read.
+TEST(SettingsFile, ParsesLinesNamesMalformedOnesAndTrustsOnlyRoot) {
+  SettingsFile f = parseSettingsFile("# c\r\n\n  pace  =  30 \r\nno equals sign\n= 5\nnetwork =\n", "f.conf");
+  ASSERT_EQ(f.lines.size(), 2u);
+  EXPECT_EQ(f.lines[0].key, "pace");
+  EXPECT_EQ(f.lines[0].value, "30");
+  EXPECT_EQ(f.lines[0].number, 3);
+  EXPECT_EQ(f.lines[1].value, "");
+  EXPECT_EQ(f.malformed, (std::vector<std::string>{"f.conf:4: not a \"key = value\" line; skipped",
+                                                   "f.conf:5: not a \"key = value\" line; skipped"}));
+  EXPECT_EQ(settingKeyOf("CORDO_SAVER_AFTER"), "saver_after");
+  EXPECT_EQ(settingKeyOf("CORDO_DRIVE_H"), "drive_h");
+
+  char pattern[] = "/tmp/settings-file-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/corridor.conf";
+  SettingsFile read;
+  std::string error;
+  EXPECT_TRUE(readSettingsFile(path, read, error)) << "a missing file is an empty one";
+  EXPECT_TRUE(read.lines.empty());
+  {
+    std::ofstream(path) << "pace = 30\n";
+  }
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(readSettingsFile(path, read, error), ::geteuid() == 0) << error;
+  ::chmod(path.c_str(), 0666);
+  EXPECT_FALSE(readSettingsFile(path, read, error));
+  EXPECT_NE(error.find("not trusted"), std::string::npos) << error;
+  EXPECT_TRUE(read.lines.empty()) << "nothing of an untrusted file is used";
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(StoreSettings, ReadsItsKeysSkipsBadLinesAndIgnoresOthers) {
   EXPECT_EQ(complaints[1].rfind("/etc/corridor.conf:8: ", 0), 0u) << complaints[1];
   EXPECT_EQ(complaints[2].rfind("/etc/corridor.conf:9: ", 0), 0u) << complaints[2];
   EXPECT_EQ(complaints[3].rfind("/etc/corridor.conf:10: ", 0), 0u) << complaints[3];
+  EXPECT_NE(complaints[3].find("policy: bad value loose; using open"), std::string::npos) << complaints[3];
 }
 
 TEST(StoreSettings, ABadPolicyNeverOpensTheStore) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -41,7 +42,8 @@ const char* const kHelpText =
     "scp, sftp, rsync and \"ssh host command\", it runs the command through the command shell and\n"
     "ends with its status (a COMMAND that is cordo itself runs the menu, as for a ForceCommand).\n"
     "\n"
-    "Settings (environment variables):\n"
+    "Settings: the lines \"key = value\" of " CORRIDOR_SETTINGS_FILE " (see corridor.conf(5)), each\n"
+    "overridden by its environment variable, CORDO_ and the key in capitals:\n"
     "  CORDO_ROOT      the menu root (default " CORRIDOR_DEFAULT_ROOT ")\n"
     "  CORDO_NETWORK   a directory whose whoami and logout replace the built-in network commands\n"
     "  CORDO_POLICY    open (default) or guarded: whose menus a user may work on\n"
@@ -49,14 +51,13 @@ const char* const kHelpText =
     "  CORDO_ALLOW_COMMANDS  yes (default) or no: no runs no command and no shell, the menu only\n"
     "  CORDO_ON_LEAVE  shell or logout: what leaving the main menu does whether or not cordo is a\n"
     "                  login shell (default: the shell for a login shell, else back to the caller)\n"
-    "                  (where the store's helper is installed setgid, these six are ignored: they\n"
-    "                  come from " CORRIDOR_SETTINGS_FILE " as root, policy, command_shell,\n"
-    "                  allow_commands and on_leave, and network names the network commands)\n"
+    "                  (where the store's helper is installed setgid, these six guard the host and\n"
+    "                  come from the file alone, and the policy there is guarded by default)\n"
     "  CORDO_DRIVE_C ... CORDO_DRIVE_Z\n"
     "                  the host directory a DOS drive letter stands for (default: C: is /,\n"
     "                  F: is the parent of the menu root, other letters are not mapped)\n"
     "  CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE, CORDO_SAVER_AFTER, CORDO_CLOCK\n"
-    "                  passed on to the menu; see corridor(1)\n"
+    "                  read by the menu; see corridor(1)\n"
     "  CORDO_MOUSE     on (default) or off: whether clicks and the wheel work the menu\n"
     "\n"
     "cordo passes CORDO_ROOT, CORDO_NETWORK and CORDO_CONNECTION (the connection number of the\n"
@@ -66,9 +67,41 @@ const char* const kHelpText =
 namespace {
 
 constexpr const char* kStoreProgram = "corridor-store";
-// Honoured in a build tree only.
-constexpr const char* kDevelopmentOnly[] = {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY",
-                                            "CORDO_COMMAND_SHELL", "CORDO_ALLOW_COMMANDS", "CORDO_ON_LEAVE"};
+// The settings that guard the host: on a guarded host they come from the settings file alone,
+// since a user's environment must not point cordo at another root, other network commands or a
+// shell the administrator closed. The rest are each login's own, and the environment overrides
+// the file.
+constexpr const char* kGuarding[] = {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY",
+                                     "CORDO_COMMAND_SHELL", "CORDO_ALLOW_COMMANDS", "CORDO_ON_LEAVE"};
+
+bool guardsTheHost(const std::string& variable) {
+  for (const char* guarding : kGuarding)
+    if (variable == guarding) return true;
+  return false;
+}
+
+// From the environment where it may choose the setting, else from the settings file.
+SettingFinder settingFinder(const corridor::SettingsFile& file, const EnvironmentLookup& environment, bool guardedHost) {
+  return [&file, &environment, guardedHost](const std::string& variable) {
+    const bool environmentMay = !guardedHost || !guardsTheHost(variable);
+    return corridor::lookUpSetting(file, variable, environmentMay ? environment(variable) : std::nullopt);
+  };
+}
+
+// The settings file: on a guarded host it must be there to be trusted, or cordo does not start;
+// elsewhere one that cannot be read is named and left out.
+bool readHostSettingsFile(const std::string& path, bool guardedHost, corridor::SettingsFile& file,
+                          std::vector<std::string>& warnings, std::string& fatal) {
+  std::string error;
+  if (corridor::readSettingsFile(path, file, error)) return true;
+  if (guardedHost) {
+    fatal = error;
+    return false;
+  }
+  warnings.push_back(error + "; its settings are left out");
+  file = corridor::SettingsFile{path, {}, {}};
+  return true;
+}
 
 // The helper as packaging installs it on a guarded host: setgid, and root's, so that nobody but
 // root can have put it there.
@@ -93,12 +126,6 @@ std::string absoluteDirectory(const fs::path& p) {
   if (!ec) return canonical.string();
   fs::path absolute = fs::absolute(p, ec);
   return (ec ? p : absolute).lexically_normal().string();
-}
-
-std::optional<std::string> setting(const EnvironmentLookup& lookup, const std::string& name) {
-  auto value = lookup(name);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
 }
 
 // The helper beside cordo, or in ../libexec/corridor/; empty when there is none.
@@ -131,11 +158,11 @@ constexpr Choice<LeaveAction> kLeaveChoices[] = {{"shell", LeaveAction::Shell}, 
 
 // A named choice; a bad value is named with the choices there are and `fallback` is kept.
 template <typename T, size_t N>
-void choose(const std::optional<std::string>& value, const Choice<T> (&choices)[N], const std::string& name,
-            T& into, T fallback, std::vector<std::string>& warnings) {
-  if (!value) return;
+void choose(const std::optional<corridor::SettingValue>& setting, const Choice<T> (&choices)[N], T& into, T fallback,
+            std::vector<std::string>& warnings) {
+  if (!setting) return;
   for (const auto& c : choices)
-    if (*value == c.name) {
+    if (setting->value == c.name) {
       into = c.value;
       return;
     }
@@ -144,7 +171,7 @@ void choose(const std::optional<std::string>& value, const Choice<T> (&choices)[
     names += (i == 0 ? "" : i + 1 == N ? " nor " : ", ") + std::string(choices[i].name);
     if (choices[i].value == fallback) fallbackName = choices[i].name;
   }
-  warnings.push_back(name + ": " + *value + " is neither " + names + "; using " + fallbackName);
+  warnings.push_back(setting->name + ": " + setting->value + " is neither " + names + "; using " + fallbackName);
   into = fallback;
 }
 
@@ -183,38 +210,32 @@ bool leavingStartsShell(const ShellSettings& settings, bool loginShell) {
   return settings.onLeave == LeaveAction::Shell;
 }
 
+namespace {
+
+ShellSettings shellSettingsFrom(const SettingFinder& find, std::vector<std::string>& warnings) {
+  ShellSettings s;
+  s.commandShell = defaultCommandShell();
+  if (auto shell = find("CORDO_COMMAND_SHELL")) {
+    if (shell->value[0] == '/' && isProgram(shell->value)) s.commandShell = shell->value;
+    else warnings.push_back(shell->name + ": " + shell->value + " is not a program; using " + s.commandShell);
+  }
+  // A value that cannot be read takes the stricter choice: the safe reading of a slip in "no" or
+  // "logout" on a kiosk host.
+  choose(find("CORDO_ALLOW_COMMANDS"), kAllowChoices, s.allowCommands, false, warnings);
+  choose(find("CORDO_ON_LEAVE"), kLeaveChoices, s.onLeave, LeaveAction::Logout, warnings);
+  return s;
+}
+
+}  // namespace
+
 ShellSettingsRead readShellSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
                                     const std::string& settingsFile) {
   ShellSettingsRead read;
   const std::string helper = storeHelperPath(exeDir);
-  std::optional<std::string> shell, allow, leave;
-  std::string prefix = "CORDO_";
-  if (!helper.empty() && isInstalledSetgid(helper)) {
-    network::StoreSettings file{CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, "", ""};
-    std::vector<std::string> complaints;  // the helper names them itself
-    if (!network::readStoreSettingsFile(settingsFile, file, complaints, read.fatal)) return read;
-    auto given = [](const std::string& v) { return v.empty() ? std::nullopt : std::optional<std::string>(v); };
-    shell = given(file.commandShell), allow = given(file.allowCommands), leave = given(file.onLeave);
-    prefix = settingsFile + ": ";
-  } else {
-    shell = setting(lookup, "CORDO_COMMAND_SHELL"), allow = setting(lookup, "CORDO_ALLOW_COMMANDS");
-    leave = setting(lookup, "CORDO_ON_LEAVE");
-  }
-  auto named = [&](const char* guardedKey, const char* variable) {
-    return prefix == "CORDO_" ? std::string(variable) : prefix + guardedKey;
-  };
-  ShellSettings s;
-  s.commandShell = defaultCommandShell();
-  if (shell) {
-    if (!shell->empty() && (*shell)[0] == '/' && isProgram(*shell)) s.commandShell = *shell;
-    else read.warnings.push_back(named("command_shell", "CORDO_COMMAND_SHELL") + ": " + *shell +
-                                 " is not a program; using " + s.commandShell);
-  }
-  // A value that cannot be read takes the stricter choice: the safe reading of a slip in "no" or
-  // "logout" on a kiosk host.
-  choose(allow, kAllowChoices, named("allow_commands", "CORDO_ALLOW_COMMANDS"), s.allowCommands, false, read.warnings);
-  choose(leave, kLeaveChoices, named("on_leave", "CORDO_ON_LEAVE"), s.onLeave, LeaveAction::Logout, read.warnings);
-  read.settings = s;
+  const bool guardedHost = !helper.empty() && isInstalledSetgid(helper);
+  corridor::SettingsFile file;
+  if (!readHostSettingsFile(settingsFile, guardedHost, file, read.warnings, read.fatal)) return read;
+  read.settings = shellSettingsFrom(settingFinder(file, lookup, guardedHost), read.warnings);
   return read;
 }
 
@@ -234,33 +255,21 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
     return read;
   }
   s.guardedHost = isInstalledSetgid(storePath);
-  // On a guarded host the user's environment must not point cordo at another root or other
-  // network commands than the ones the store is kept for.
-  EnvironmentLookup lookup = environment;
-  if (s.guardedHost)
-    lookup = [&environment](const std::string& name) -> std::optional<std::string> {
-      for (const char* hidden : kDevelopmentOnly)
-        if (name == hidden) return std::nullopt;
-      return environment(name);
-    };
+  corridor::SettingsFile file;
+  if (!readHostSettingsFile(settingsFile, s.guardedHost, file, read.warnings, read.fatal)) return read;
+  const SettingFinder find = settingFinder(file, environment, s.guardedHost);
 
   network::StorePolicyKind policy = network::StorePolicyKind::Open;
-  std::string adminNetwork;  // a guarded host's own network commands, from the settings file
   if (s.guardedHost) {
     network::StoreSettings store{CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, ""};
     std::vector<std::string> complaints;  // the helper names them itself
-    std::string error;
-    if (!network::readStoreSettingsFile(settingsFile, store, complaints, error)) {
-      read.fatal = error;
-      return read;
-    }
+    network::applyStoreSettings(file, store, complaints);
     // Users have no rights on a guarded root; only the helper looks into it.
     s.root = fs::path(store.root).lexically_normal().string();
-    adminNetwork = store.network;
   } else {
-    auto rootSetting = setting(lookup, "CORDO_ROOT");
-    std::string root = rootSetting.value_or(CORRIDOR_DEFAULT_ROOT);
-    std::string rootName = rootSetting ? "CORDO_ROOT: " + root : "menu root " + root;
+    auto rootSetting = find("CORDO_ROOT");
+    std::string root = rootSetting ? rootSetting->value : CORRIDOR_DEFAULT_ROOT;
+    std::string rootName = rootSetting ? rootSetting->name + ": " + root : "menu root " + root;
     std::error_code ec;
     if (!fs::exists(root, ec)) {
       read.fatal = rootName + " does not exist";
@@ -271,8 +280,8 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
       return read;
     }
     s.root = absoluteDirectory(root);
-    if (auto named = setting(lookup, "CORDO_POLICY"); named && !network::parseStorePolicy(*named, policy))
-      read.warnings.push_back("CORDO_POLICY: " + *named + " is neither open nor guarded; using open");
+    if (auto named = find("CORDO_POLICY"); named && !network::parseStorePolicy(named->value, policy))
+      read.warnings.push_back(named->name + ": " + named->value + " is neither open nor guarded; using open");
   }
   s.storeCommand = {storePath, "--fd", "3"};
   if (!s.guardedHost)
@@ -283,15 +292,14 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
   for (const fs::path& candidate : {exe / "network", exe / ".." / "libexec" / "corridor" / "network"})
     if (builtin.empty() && isDirectory(candidate)) builtin = absoluteDirectory(candidate);
 
-  if (!adminNetwork.empty()) {
-    if (isDirectory(adminNetwork)) s.networkDir = absoluteDirectory(adminNetwork);
-    else read.warnings.push_back(settingsFile + ": network " + adminNetwork +
-                                 " is not a directory; using the built-in network commands");
-  }
-  if (auto network = setting(lookup, "CORDO_NETWORK")) {
-    if (isDirectory(*network)) s.networkDir = absoluteDirectory(*network);
+  // A guarded host's own network commands are named by root, as an absolute path: cordo's
+  // current folder is the user's to choose.
+  if (auto network = find("CORDO_NETWORK")) {
+    if ((!s.guardedHost || network->value[0] == '/') && isDirectory(network->value))
+      s.networkDir = absoluteDirectory(network->value);
     else
-      read.warnings.push_back("CORDO_NETWORK: " + *network + " is not a directory; using the built-in network commands");
+      read.warnings.push_back(network->name + ": " + network->value +
+                              " is not a directory; using the built-in network commands");
   }
   if (s.networkDir.empty()) s.networkDir = builtin.string();
   if (s.networkDir.empty()) {
@@ -309,14 +317,8 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
     return read;
   }
 
-  s.drives = readDriveSettings(lookup, s.root, read.warnings);
-  ShellSettingsRead shell = readShellSettings(environment, exeDir, settingsFile);
-  read.warnings.insert(read.warnings.end(), shell.warnings.begin(), shell.warnings.end());
-  if (!shell.settings) {
-    read.fatal = shell.fatal;
-    return read;
-  }
-  s.shell = *shell.settings;
+  s.drives = readDriveSettings(find, s.root, read.warnings);
+  s.shell = shellSettingsFrom(find, read.warnings);
   read.settings = std::move(s);
   return read;
 }

@@ -82,19 +82,17 @@ DriveMap defaultDriveMap(const std::string& menuRoot) {
   return map;
 }
 
-DriveMap readDriveSettings(const EnvironmentLookup& lookup, const std::string& menuRoot,
-                           std::vector<std::string>& errors) {
+DriveMap readDriveSettings(const SettingFinder& find, const std::string& menuRoot, std::vector<std::string>& errors) {
   DriveMap map = defaultDriveMap(menuRoot);
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
-    std::string name = std::string("CORDO_DRIVE_") + letter;
-    auto value = lookup(name);
-    if (!value || value->empty()) continue;
-    if (!isDirectory(*value)) {
+    auto setting = find(std::string("CORDO_DRIVE_") + letter);
+    if (!setting) continue;
+    if (!isDirectory(setting->value)) {
       std::string fallback = map.roots[letter - 'A'].empty() ? "not mapped" : "kept at " + map.roots[letter - 'A'];
-      errors.push_back(name + ": " + *value + " is not a directory; drive " + letter + ": " + fallback);
+      errors.push_back(setting->name + ": " + setting->value + " is not a directory; drive " + letter + ": " + fallback);
       continue;
     }
-    map.roots[letter - 'A'] = normalDirectory(*value);
+    map.roots[letter - 'A'] = normalDirectory(setting->value);
   }
   return map;
 }

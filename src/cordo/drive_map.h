@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/settings_file.h"
+
 namespace cordo {
 
 struct DriveMap {
@@ -21,11 +23,13 @@ struct DriveMap {
 // C: is "/", F: is the parent of the menu root, every other letter unmapped.
 DriveMap defaultDriveMap(const std::string& menuRoot);
 
-// Applies CORDO_DRIVE_C ... CORDO_DRIVE_Z over the defaults. A value that is not a directory is
-// named in `errors` (one line each) and the default kept. `lookup` reads the environment.
+// Reads the environment.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
-DriveMap readDriveSettings(const EnvironmentLookup& lookup, const std::string& menuRoot,
-                           std::vector<std::string>& errors);
+// A setting's value and the name an error gives it: from the environment, or the settings file.
+using SettingFinder = std::function<std::optional<corridor::SettingValue>(const std::string& variable)>;
+// Applies drive_c ... drive_z (CORDO_DRIVE_C ...) over the defaults. A value that is not a
+// directory is named in `errors` (one line each) and the default kept.
+DriveMap readDriveSettings(const SettingFinder& find, const std::string& menuRoot, std::vector<std::string>& errors);
 
 // A directory on a drive: the letter and the names of the directories below the drive's root, as
 // they are spelt on disk.

@@ -72,7 +72,7 @@ void readChoice(std::string_view setting, std::string_view value, const Choice<M
   complain(err, setting, value, choicesText(choices), choices[0].name);
 }
 
-void readPace(std::string_view value, HostSettings& s, std::ostream& err) {
+void readPace(std::string_view name, std::string_view value, HostSettings& s, std::ostream& err) {
   double pace = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), pace);
   if (ec == std::errc{} && end == value.data() + value.size() && std::isfinite(pace) && pace > 0) {
@@ -81,10 +81,10 @@ void readPace(std::string_view value, HostSettings& s, std::ostream& err) {
   }
   std::ostringstream fallback;
   fallback << DefaultPace;
-  complain(err, "CORDO_PACE", value, "a positive number of steps per second", fallback.str());
+  complain(err, name, value, "a positive number of steps per second", fallback.str());
 }
 
-void readSaverAfter(std::string_view value, HostSettings& s, std::ostream& err) {
+void readSaverAfter(std::string_view name, std::string_view value, HostSettings& s, std::ostream& err) {
   if (value == "never") {
     s.saverAfter = std::nullopt;
     return;
@@ -95,28 +95,32 @@ void readSaverAfter(std::string_view value, HostSettings& s, std::ostream& err) 
     s.saverAfter = seconds;
     return;
   }
-  complain(err, "CORDO_SAVER_AFTER", value,
+  complain(err, name, value,
            "a whole number of seconds, at least " + std::to_string(ShortestSaverAfter) + ", or never",
            std::to_string(DefaultSaverAfter));
 }
 
 }  // namespace
 
-HostSettings readHostSettings(const std::function<const char*(const char*)>& getenv, std::ostream& err) {
+HostSettings readHostSettings(const SettingsFile& file, const EnvironmentReader& getenv, std::ostream& err) {
   HostSettings s;
-  auto value = [&](const char* name) -> std::string_view {
-    const char* v = getenv(name);
-    return v ? v : "";
+  // Each login's own: none guards another user, so the environment may choose every one.
+  auto setting = [&](const char* variable) {
+    const char* v = getenv ? getenv(variable) : nullptr;
+    return lookUpSetting(file, variable, v ? std::optional<std::string>(v) : std::nullopt);
   };
-  if (auto v = value("CORDO_GRAPHICS"); !v.empty())
-    readChoice("CORDO_GRAPHICS", v, kGraphicsChoices, s.graphics, s.recordDir, err);
-  if (auto v = value("CORDO_AUDIO"); !v.empty()) readChoice("CORDO_AUDIO", v, kAudioChoices, s.audio, s.wavFile, err);
-  if (auto v = value("CORDO_PACE"); !v.empty()) readPace(v, s, err);
-  if (auto v = value("CORDO_SAVER_AFTER"); !v.empty()) readSaverAfter(v, s, err);
+  if (auto v = setting("CORDO_GRAPHICS")) readChoice(v->name, v->value, kGraphicsChoices, s.graphics, s.recordDir, err);
+  if (auto v = setting("CORDO_AUDIO")) readChoice(v->name, v->value, kAudioChoices, s.audio, s.wavFile, err);
+  if (auto v = setting("CORDO_PACE")) readPace(v->name, v->value, s, err);
+  if (auto v = setting("CORDO_SAVER_AFTER")) readSaverAfter(v->name, v->value, s, err);
   std::string noArgument;
-  if (auto v = value("CORDO_CLOCK"); !v.empty()) readChoice("CORDO_CLOCK", v, kOnOffChoices, s.clock, noArgument, err);
-  if (auto v = value("CORDO_MOUSE"); !v.empty()) readChoice("CORDO_MOUSE", v, kOnOffChoices, s.mouse, noArgument, err);
+  if (auto v = setting("CORDO_CLOCK")) readChoice(v->name, v->value, kOnOffChoices, s.clock, noArgument, err);
+  if (auto v = setting("CORDO_MOUSE")) readChoice(v->name, v->value, kOnOffChoices, s.mouse, noArgument, err);
   return s;
+}
+
+HostSettings readHostSettings(const std::function<const char*(const char*)>& getenv, std::ostream& err) {
+  return readHostSettings(SettingsFile{}, getenv, err);
 }
 
 }  // namespace corridor

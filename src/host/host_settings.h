@@ -1,12 +1,15 @@
-// The settings of the host layer, read from the environment: how graphics are shown, where sound
-// goes, how fast the screen saver steps, when it starts and whether the prompt line shows a
-// running clock, and whether the terminal reports the mouse. The menu program itself reads none of them.
+// The settings of the host layer, read from the settings file and the environment: how graphics
+// are shown, where sound goes, how fast the screen saver steps, when it starts, whether the prompt
+// line shows a running clock and whether the terminal reports the mouse. The menu program itself
+// reads none of them.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "common/settings_file.h"
 
 namespace corridor {
 
@@ -29,8 +32,12 @@ struct HostSettings {
   bool mouse = true;  // mouse reports: clicks and the wheel on the menu
 };
 
-// Reads CORDO_GRAPHICS, CORDO_AUDIO, CORDO_PACE, CORDO_SAVER_AFTER, CORDO_CLOCK and CORDO_MOUSE through `getenv`. An unset or empty variable
-// takes the default; a bad value is named in one line on `err` and takes the default too.
+// Reads graphics, audio, pace, saver_after, clock and mouse from `file`, each overridden by its variable
+// (CORDO_GRAPHICS, ...) read through `getenv`. An unset or empty setting takes the default; a bad
+// value is named in one line on `err`, by its variable or its file and line, and takes the
+// default too.
+HostSettings readHostSettings(const SettingsFile& file, const EnvironmentReader& getenv, std::ostream& err);
+// The environment alone.
 HostSettings readHostSettings(const std::function<const char*(const char*)>& getenv, std::ostream& err);
 
 }  // namespace corridor

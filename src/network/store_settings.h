@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/settings_file.h"
 #include "network/store_policy.h"
 
 namespace network {
@@ -26,6 +27,11 @@ struct StoreSettings {
 // `text` read over `settings` (which holds the defaults). Every bad line is skipped and named, with
 // its line number, in `complaints`.
 void parseStoreSettings(std::string_view text, std::string_view fileName, StoreSettings& settings,
+                        std::vector<std::string>& complaints);
+
+// The helper's keys of a settings file read already, over `settings`; its malformed lines and bad
+// values are named in `complaints`.
+void applyStoreSettings(const corridor::SettingsFile& file, StoreSettings& settings,
                         std::vector<std::string>& complaints);
 
 // Parses a policy name ("guarded", "open"); false for anything else.
