@@ -206,13 +206,25 @@ if runuser -u "${users[0]}" -- cat /var/lib/corridor/userlist.mnu >/dev/null 2>&
   fail "a user reads the menu root directly"
 fi
 
-say "upgrading over itself: the menus and settings stay"
-echo "# kept across upgrades" >>/etc/corridor.conf
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall -o Dpkg::Options::=--force-confold "$deb" \
-  >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log"; fail "reinstall"; }
-grep -qxF "# kept across upgrades" /etc/corridor.conf || fail "the reinstall replaced the changed settings"
+say "upgrading to a newer build: the menus and the changed settings stay"
+version=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Version)
+{
+  printf 'corridor (%s+1) unstable; urgency=medium\n\n  * A newer build, to test the upgrade.\n\n' "$version"
+  printf ' -- Corridor developers <corridor-devel@example.org>  %s\n\n' "$(date -R)"
+  cat "$work/src/debian/changelog"
+} >"$work/changelog" && mv "$work/changelog" "$work/src/debian/changelog"
+make -C "$work/src" package BUILD=build-next >"$work/package-next.log" 2>&1 ||
+  { tail -30 "$work/package-next.log"; fail "make package of the newer build"; }
+echo "clock = off" >>/etc/corridor.conf
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Options::=--force-confold \
+  "$work"/src/build-next/deb/corridor_"$version"+1_*.deb >"$work/upgrade.log" 2>&1 ||
+  { cat "$work/upgrade.log"; fail "the upgrade"; }
+[ "$(dpkg-query -W -f='${Version}' corridor)" = "$version+1" ] || fail "the upgrade did not happen"
+grep -qxF "clock = off" /etc/corridor.conf || fail "the upgrade replaced the changed settings"
 expect_stat /usr/libexec/corridor/corridor-store "root:corridor 2755"
-[ -e "/var/lib/corridor/${users[1]^^}.MNU" ] || fail "the reinstall lost the menus"
+expect_stat /var/lib/corridor "root:corridor 2770"
+for u in "${users[@]}"; do [ -s "/var/lib/corridor/${u^^}.MNU" ] || fail "the upgrade lost the menus of $u"; done
+[ "$(grep -c . /var/lib/corridor/userlist.mnu)" = "${#users[@]}" ] || fail "the upgrade changed the user list"
 
 say "removing the users, purging"
 kill "$sshd_pid"

@@ -67,20 +67,23 @@ if members=$(getent group "$store_group" | cut -d: -f4) && [ -n "$members" ]; th
 fi
 
 # The menu root: root's, the store's group, nobody else. Files of an earlier group-shared root are
-# adopted with it.
-install -d -o root -g "$store_group" -m 2770 "$root"
-chown root:"$store_group" "$root"
-chmod 2770 "$root"
-find "$root" -mindepth 1 -maxdepth 1 -type f ! -name '.*.tmp-*' -exec chown root:"$store_group" {} + \
-  -exec chmod 0660 {} +
+# adopted with it. Only what is not so is changed: on a shared root the file server's root may
+# have made it already, where this host's root may change nothing (root_squash).
+[ -d "$root" ] || install -d -o root -g "$store_group" -m 2770 "$root"
+if [ "$(stat -c '%U:%G %a' "$root")" != "root:$store_group 2770" ]; then
+  chown root:"$store_group" "$root"
+  chmod 2770 "$root"
+fi
+find "$root" -mindepth 1 -maxdepth 1 -type f ! -name '.*.tmp-*' \( ! -group "$store_group" -o ! -perm 0660 \) \
+  -exec chown root:"$store_group" {} + -exec chmod 0660 {} +
 # The user list, empty until the first registration.
 if [ ! -e "$root/userlist.mnu" ]; then
   install -o root -g "$store_group" -m 0660 /dev/null "$root/userlist.mnu"
   say "made an empty user list in $root"
 fi
 if [ -d "$root/.connections" ]; then
-  chown -R root:"$store_group" "$root/.connections"
-  chmod 2770 "$root/.connections"
+  find "$root/.connections" ! -group "$store_group" -exec chown root:"$store_group" {} +
+  [ "$(stat -c %a "$root/.connections")" = 2770 ] || chmod 2770 "$root/.connections"
 fi
 
 # The helper: the one program with rights on the root. A packaged helper gets its bit through
