@@ -208,9 +208,13 @@ fi
 
 say "upgrading to a newer build: the menus and the changed settings stay"
 version=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Version)
+# Newer than the last entry, whatever this machine's clock says.
+last=$(date -d "$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Date)" +%s)
+now=$(date +%s)
+[ "$now" -gt "$last" ] || now=$((last + 60))
 {
   printf 'corridor (%s+1) unstable; urgency=medium\n\n  * A newer build, to test the upgrade.\n\n' "$version"
-  printf ' -- Corridor developers <corridor-devel@example.org>  %s\n\n' "$(date -R)"
+  printf ' -- Corridor developers <corridor-devel@example.org>  %s\n\n' "$(date -R -d "@$now")"
   cat "$work/src/debian/changelog"
 } >"$work/changelog" && mv "$work/changelog" "$work/src/debian/changelog"
 make -C "$work/src" package BUILD=build-next >"$work/package-next.log" 2>&1 ||
