@@ -250,6 +250,8 @@ done
 [ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
 cmp -s /etc/shells "$work/shells.before" || fail "/etc/shells differs after the purge"
 dpkg-statoverride --list | sort | cmp -s - "$work/statoverride.before" || fail "a stat override is left"
-getent group | cut -d: -f1 | sort | cmp -s - "$work/groups.before" || fail "a group is left (or gone)"
+getent group | cut -d: -f1 | sort >"$work/groups.after"
+cmp -s "$work/groups.after" "$work/groups.before" ||
+  fail "the groups differ: $(diff "$work/groups.before" "$work/groups.after" | grep '^[<>]' | tr '\n' ' ')"
 say "purged: nothing of the package is left"
 say "PASS"
