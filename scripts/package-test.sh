@@ -51,7 +51,6 @@ trap cleanup EXIT
 # What the host looks like before, to compare with after the purge.
 cp /etc/shells "$work/shells.before"
 dpkg-statoverride --list | sort >"$work/statoverride.before"
-getent group | cut -d: -f1 | sort >"$work/groups.before"
 
 say "cloning $(git -C "$top" rev-parse --short HEAD) into $work/src"
 git clone -q --no-checkout "$top" "$work/src"
@@ -250,8 +249,9 @@ done
 [ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
 cmp -s /etc/shells "$work/shells.before" || fail "/etc/shells differs after the purge"
 dpkg-statoverride --list | sort | cmp -s - "$work/statoverride.before" || fail "a stat override is left"
-getent group | cut -d: -f1 | sort >"$work/groups.after"
-cmp -s "$work/groups.after" "$work/groups.before" ||
-  fail "the groups differ: $(diff "$work/groups.before" "$work/groups.after" | grep '^[<>]' | tr '\n' ' ')"
+# Only the groups of the package and of the test: other programs may make and remove theirs meanwhile.
+for g in corridor "${users[@]}"; do
+  ! getent group "$g" >/dev/null || fail "the group $g is left"
+done
 say "purged: nothing of the package is left"
 say "PASS"
