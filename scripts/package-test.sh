@@ -108,6 +108,7 @@ PasswordAuthentication no
 KbdInteractiveAuthentication no
 AuthorizedKeysFile .ssh/authorized_keys
 PrintMotd no
+AcceptEnv CORDO_*
 EOF
 /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" || fail "sshd did not start"
 for _ in $(seq 50); do [ -s "$work/sshd.pid" ] && break; sleep 0.1; done
@@ -136,10 +137,12 @@ wait_for_file() {  # user, path, seconds
 }
 keys() { local u=$1; shift; tmux send-keys -t "pkgtest-$u" "$@"; }
 text() { tmux send-keys -t "pkgtest-$1" -l "$2"; }
-login() {
-  tmux new-session -d -s "pkgtest-$1" -x 80 -y 25 \
+login() {  # user [ssh option ...]
+  local u=$1
+  shift
+  tmux new-session -d -s "pkgtest-$u" -x 80 -y 25 \
     "ssh -tt -p $port -i $work/user_key -o BatchMode=yes -o StrictHostKeyChecking=no \
-     -o UserKnownHostsFile=$work/known_hosts $1@127.0.0.1; echo ssh-ended-\$?; sleep 60"
+     -o UserKnownHostsFile=$work/known_hosts $* $u@127.0.0.1; echo ssh-ended-\$?; sleep 60"
 }
 mark=item-ran
 # Leaves the main menu for the command shell and ends the login there.
@@ -169,7 +172,7 @@ keys "$u" Enter
 wait_for "$u" "Default Directory:" 5
 keys "$u" Enter
 wait_for "$u" "Enter [SUB-MENU]" 5
-text "$u" "id -un > \"\$HOME/$mark\""
+text "$u" "echo \"\$(id -un):\$CORDO_ON_LEAVE\" > \"\$HOME/$mark\""
 keys "$u" Enter
 wait_for "$u" "[A]   Mark" 5
 keys "$u" a
@@ -178,9 +181,11 @@ wait_for "$u" "Main Menu:  Your Selection?" 10
 leave "$u"
 say "$u registered, added an item, ran it and left"
 
-# The second starts from the first one's menus, registration's copy, and runs the same item.
+# The second starts from the first one's menus, registration's copy, and runs the same item; the
+# host's settings now end the login on leaving the menu, whatever the login's environment says.
 u=${users[1]}
-login "$u"
+echo "on_leave = logout" >>/etc/corridor.conf
+login "$u" -o SetEnv=CORDO_ON_LEAVE=shell
 wait_for "$u" "Add user" 20
 wait_for "$u" "${users[0]^^}" 5
 keys "$u" y
@@ -191,12 +196,15 @@ wait_for "$u" "[A]   Mark" 10
 keys "$u" a
 wait_for_file "$u" "/home/$u/$mark" 10
 wait_for "$u" "Main Menu:  Your Selection?" 10
-leave "$u"
-say "$u registered with ${users[0]}'s menus, ran the item and left"
+sleep 1
+keys "$u" Escape
+wait_for "$u" "ssh-ended-0" 10
+! screen_of "$u" | grep -qF "Type [Cordo]" || fail "$u got the command shell, which on_leave = logout closes"
+say "$u registered with ${users[0]}'s menus, ran the item and left, the settings ending the login"
 
-for u in "${users[@]}"; do
-  [ "$(cat "/home/$u/$mark")" = "$u" ] || fail "the item of $u ran as $(cat "/home/$u/$mark")"
-done
+# Each item ran as its user; the second login's environment reached it, and still left it no shell.
+[ "$(cat "/home/${users[0]}/$mark")" = "${users[0]}:" ] || fail "the first item wrote $(cat "/home/${users[0]}/$mark")"
+[ "$(cat "/home/${users[1]}/$mark")" = "${users[1]}:shell" ] || fail "the second item wrote $(cat "/home/${users[1]}/$mark")"
 [ "$(tr -d '\r' </var/lib/corridor/userlist.mnu)" = "$(printf '%s\n' "${users[@]^^}")" ] ||
   fail "the user list holds $(tr '\r\n' '  ' </var/lib/corridor/userlist.mnu)"
 # The helper writes as the login, with the store's group.
