@@ -172,7 +172,7 @@ keys "$u" Enter
 wait_for "$u" "Default Directory:" 5
 keys "$u" Enter
 wait_for "$u" "Enter [SUB-MENU]" 5
-text "$u" "echo \"\$(id -un):\$CORDO_ON_LEAVE\" > \"\$HOME/$mark\""
+text "$u" "(id -un; env) > \$HOME/$mark"  # the field takes 40 characters
 keys "$u" Enter
 wait_for "$u" "[A]   Mark" 5
 keys "$u" a
@@ -203,8 +203,10 @@ wait_for "$u" "ssh-ended-0" 10
 say "$u registered with ${users[0]}'s menus, ran the item and left, the settings ending the login"
 
 # Each item ran as its user; the second login's environment reached it, and still left it no shell.
-[ "$(cat "/home/${users[0]}/$mark")" = "${users[0]}:" ] || fail "the first item wrote $(cat "/home/${users[0]}/$mark")"
-[ "$(cat "/home/${users[1]}/$mark")" = "${users[1]}:shell" ] || fail "the second item wrote $(cat "/home/${users[1]}/$mark")"
+for u in "${users[@]}"; do
+  [ "$(head -n 1 "/home/$u/$mark")" = "$u" ] || fail "the item of $u ran as $(head -n 1 "/home/$u/$mark")"
+done
+grep -qx CORDO_ON_LEAVE=shell "/home/${users[1]}/$mark" || fail "the second login's environment did not reach its item"
 [ "$(tr -d '\r' </var/lib/corridor/userlist.mnu)" = "$(printf '%s\n' "${users[@]^^}")" ] ||
   fail "the user list holds $(tr '\r\n' '  ' </var/lib/corridor/userlist.mnu)"
 # The helper writes as the login, with the store's group.
