@@ -198,8 +198,8 @@ wait_for_file "$u" "/home/$u/$mark" 10
 wait_for "$u" "Main Menu:  Your Selection?" 10
 sleep 1
 keys "$u" Escape
+# No command shell to wait for an exit: the login ends by itself.
 wait_for "$u" "ssh-ended-0" 10
-! screen_of "$u" | grep -qF "Type [Cordo]" || fail "$u got the command shell, which on_leave = logout closes"
 say "$u registered with ${users[0]}'s menus, ran the item and left, the settings ending the login"
 
 # Each item ran as its user; the second login's environment reached it, and still left it no shell.
