@@ -84,7 +84,7 @@ expect_stat /etc/corridor.conf "root:root 644"
 grep -qxF /etc/corridor.conf /var/lib/dpkg/info/corridor.conffiles || fail "/etc/corridor.conf is no conffile"
 if grep -v '^#' /etc/corridor.conf | grep -q '[^[:space:]]'; then fail "/etc/corridor.conf sets something"; fi
 grep -qxF /usr/bin/cordo /etc/shells || fail "cordo is not in /etc/shells"
-for page in cordo.1 corridor.1 corridor.conf.5 corridor-store.8; do
+for page in cordo.1 corridor.1 corridor.conf.5 corridor-files.5 corridor-store.8; do
   [ -e "/usr/share/man/man${page##*.}/$page.gz" ] || fail "no manual page $page"
 done
 [ -e /usr/share/corridor/demo-root/DEMO.MNU ] || fail "no demo menus"
