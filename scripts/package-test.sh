@@ -239,9 +239,20 @@ expect_stat /var/lib/corridor "root:corridor 2770"
 for u in "${users[@]}"; do [ -s "/var/lib/corridor/${u^^}.MNU" ] || fail "the upgrade lost the menus of $u"; done
 [ "$(grep -c . /var/lib/corridor/userlist.mnu)" = "${#users[@]}" ] || fail "the upgrade changed the user list"
 
-say "removing the users, purging"
+say "removing the package: the menus and the settings stay, the users left with cordo are named"
 kill "$sshd_pid"
 sshd_pid=
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq corridor >"$work/remove.log" 2>&1 ||
+  { cat "$work/remove.log"; fail "apt-get remove"; }
+grep -q "still have /usr/bin/cordo as their shell: ${users[*]}" "$work/remove.log" ||
+  { cat "$work/remove.log"; fail "the remove did not name the users left with cordo as their shell"; }
+! grep -qxF /usr/bin/cordo /etc/shells || fail "cordo is still in /etc/shells after the remove"
+[ -e /usr/bin/cordo ] && fail "/usr/bin/cordo is still there after the remove"
+grep -qxF "clock = off" /etc/corridor.conf || fail "the remove took the settings"
+for u in "${users[@]}"; do [ -s "/var/lib/corridor/${u^^}.MNU" ] || fail "the remove took the menus of $u"; done
+getent group corridor >/dev/null || fail "the remove took the group, which the menus still carry"
+
+say "removing the users, purging"
 for u in "${users[@]}"; do
   tmux kill-session -t "pkgtest-$u" 2>/dev/null || true
   userdel -r "$u" 2>/dev/null || fail "could not remove the user $u"

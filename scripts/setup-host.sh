@@ -3,7 +3,7 @@
 # only the store helper may touch with an empty user list, the helper setgid to that group, the
 # settings file, cordo listed as a login shell. Safe to run again: it changes only what is not as
 # it should be. The Debian package's postinst runs it too.
-# usage (as root, after cmake --install):
+# usage (as root, after cmake --install; the root is the settings file's unless given):
 #   scripts/setup-host.sh [--prefix /usr/local] [--root /var/lib/corridor]
 #                         [--admin-group GROUP] [--policy guarded|open] [--settings /etc/corridor.conf]
 #                         [--store-group corridor] [--no-login-shell]
