@@ -84,7 +84,7 @@ expect_stat /etc/corridor.conf "root:root 644"
 grep -qxF /etc/corridor.conf /var/lib/dpkg/info/corridor.conffiles || fail "/etc/corridor.conf is no conffile"
 if grep -v '^#' /etc/corridor.conf | grep -q '[^[:space:]]'; then fail "/etc/corridor.conf sets something"; fi
 grep -qxF /usr/bin/cordo /etc/shells || fail "cordo is not in /etc/shells"
-for page in cordo.1 corridor.1 corridor.conf.5 corridor-files.5 corridor-store.8; do
+for page in cordo.1 corridor.1 corridor.conf.5 corridor-files.5 corridor-store.8 corridor-admin.8; do
   [ -e "/usr/share/man/man${page##*.}/$page.gz" ] || fail "no manual page $page"
 done
 [ -e /usr/share/corridor/demo-root/DEMO.MNU ] || fail "no demo menus"
@@ -214,6 +214,15 @@ for u in "${users[@]}"; do expect_stat "/var/lib/corridor/${u^^}.MNU" "$u:corrid
 if runuser -u "${users[0]}" -- cat /var/lib/corridor/userlist.mnu >/dev/null 2>&1; then
   fail "a user reads the menu root directly"
 fi
+
+# The administrators' command, for the group the settings name: the first user's own.
+echo "admin_group = ${users[0]}" >>/etc/corridor.conf
+listed=$(runuser -u "${users[0]}" -- /usr/sbin/corridor-admin list 2>&1) || fail "corridor-admin list: $listed"
+for u in "${users[@]}"; do grep -qw "${u^^}" <<<"$listed" || fail "corridor-admin list leaves out ${u^^}: $listed"; done
+if runuser -u "${users[1]}" -- /usr/sbin/corridor-admin list >/dev/null 2>&1; then
+  fail "corridor-admin works for a user outside the administrators' group"
+fi
+say "corridor-admin lists the users for its group only"
 
 say "upgrading to a newer build: the menus and the changed settings stay"
 version=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -S Version)
