@@ -12,8 +12,12 @@ src="$out/corridor-$version"
 
 rm -rf "$out"
 mkdir -p "$src"
-(cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$src" 2>/dev/null) ||
-  { echo "build-package: could not copy the sources of $top" >&2; exit 1; }
+# From a git checkout, what git knows; from an unpacked tarball, everything but the build trees.
+if git -C "$top" rev-parse --show-toplevel >/dev/null 2>&1; then
+  (cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$src")
+else
+  tar -C "$top" --exclude='./build*' --exclude=./demo-run -cf - . | tar -C "$src" -xf -
+fi || { echo "build-package: could not copy the sources of $top" >&2; exit 1; }
 (cd "$src" && dpkg-buildpackage -b -uc -us --no-sign -j"$(nproc)" >"$out/build.log" 2>&1) ||
   { tail -40 "$out/build.log" >&2; echo "build-package: dpkg-buildpackage failed; see $out/build.log" >&2; exit 1; }
 deb=$(ls "$out"/corridor_"$version"_*.deb)
