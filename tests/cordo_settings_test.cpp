@@ -219,7 +219,7 @@ TEST_F(CordoSettingsTest, ADevelopmentHostReadsTheSettingsFileUnderTheEnvironmen
   if (getuid() != 0) GTEST_SKIP() << "only a file of root's is read";
   const std::string menus = (top / "menus").string(), net = (top / "net").string();
   std::ofstream(top / "corridor.conf") << "root = " << menus << "\npolicy = guarded\ndrive_d = " << net
-                                       << "\non_leave = logout\ndrive_e = /no/such/folder\n";
+                                       << "\non_leave = logout\ndrive_e = /no/such/folder\ngrahpics = none\n";
   env.erase("CORDO_ROOT");
   auto fromFile = read();
   ASSERT_TRUE(fromFile.settings) << fromFile.fatal;
@@ -227,9 +227,10 @@ TEST_F(CordoSettingsTest, ADevelopmentHostReadsTheSettingsFileUnderTheEnvironmen
             (std::vector<std::string>{helper(), "--fd", "3", "--root", menus, "--policy", "guarded"}));
   EXPECT_EQ(fromFile.settings->drives.root('D'), net);
   EXPECT_EQ(fromFile.settings->shell.onLeave, cordo::LeaveAction::Logout);
-  EXPECT_EQ(fromFile.warnings, std::vector<std::string>{(top / "corridor.conf").string() +
-                                                        ":5: drive_e: /no/such/folder is not a directory; drive E: "
-                                                        "not mapped"});
+  const std::string file = (top / "corridor.conf").string();
+  EXPECT_EQ(fromFile.warnings,
+            (std::vector<std::string>{file + ":6: grahpics: no such setting; ignored",
+                                      file + ":5: drive_e: /no/such/folder is not a directory; drive E: not mapped"}));
 
   env["CORDO_ROOT"] = (top / "root").string();
   env["CORDO_POLICY"] = "open";

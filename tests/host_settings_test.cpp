@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -251,6 +252,28 @@ TEST(SettingsFile, ParsesLinesNamesMalformedOnesAndTrustsOnlyRoot) {
   EXPECT_NE(error.find("not trusted"), std::string::npos) << error;
   EXPECT_TRUE(read.lines.empty()) << "nothing of an untrusted file is used";
   std::filesystem::remove_all(pattern);
+}
+
+// The settings file the package installs shows every setting there is, and nothing else, and the
+// manual page describes each: a new setting needs all three.
+TEST(SettingsFile, TheInstalledTemplateAndTheManualNameEverySetting) {
+  std::ifstream in(std::string(CORRIDOR_SOURCE_DIR) + "/share/corridor.conf");
+  ASSERT_TRUE(in);
+  std::string uncommented;
+  for (std::string line; std::getline(in, line);)
+    // "# key = value" and "# key =", not the prose around them.
+    if (auto blank = line.find(' ', 2); line.rfind("# ", 0) == 0 && blank != std::string::npos && blank > 2 &&
+                                        line.compare(blank, 2, " =") == 0)
+      uncommented += line.substr(2) + "\n";
+  const SettingsFile file = parseSettingsFile(uncommented, "corridor.conf");
+  EXPECT_EQ(unknownSettingLines(file), std::vector<std::string>{});
+  std::ifstream manual(std::string(CORRIDOR_SOURCE_DIR) + "/docs/corridor.conf.5");
+  const std::string page((std::istreambuf_iterator<char>(manual)), std::istreambuf_iterator<char>());
+  for (const SettingKey& k : SettingKeys) {
+    EXPECT_NE(findSettingLine(file, k.key), nullptr) << k.key << " has no line in share/corridor.conf";
+    EXPECT_NE(page.find(std::string(k.key) + " \" = "), std::string::npos) << k.key << " is not in corridor.conf(5)";
+  }
+  EXPECT_NE(findSettingLine(file, "drive_h"), nullptr);
 }
 
 }  // namespace

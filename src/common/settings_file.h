@@ -107,6 +107,40 @@ inline const SettingLine* findSettingLine(const SettingsFile& file, std::string_
   return nullptr;
 }
 
+// Every key a program of the host reads. Those that guard the host come from the file alone on a
+// guarded host: a user's environment must not choose another root, other network commands or a
+// shell the administrator closed. The others are each login's own. drive_c ... drive_z are a
+// login's own too.
+struct SettingKey {
+  std::string_view key;
+  bool guardsTheHost;
+};
+inline constexpr SettingKey SettingKeys[] = {
+    {"root", true},      {"policy", true},   {"admin_group", true}, {"network", true},
+    {"command_shell", true}, {"allow_commands", true}, {"on_leave", true},
+    {"graphics", false}, {"audio", false},   {"pace", false},       {"saver_after", false},
+    {"clock", false},
+};
+
+inline bool isDriveSettingKey(std::string_view key) {
+  return key.size() == 7 && key.substr(0, 6) == "drive_" && key[6] >= 'c' && key[6] <= 'z';
+}
+
+inline const SettingKey* findSettingKey(std::string_view key) {
+  for (const SettingKey& k : SettingKeys)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+// The lines whose key no program reads (a slip of the pen, mostly), each named "path:N: key: ...".
+inline std::vector<std::string> unknownSettingLines(const SettingsFile& file) {
+  std::vector<std::string> unknown;
+  for (const SettingLine& line : file.lines)
+    if (!findSettingKey(line.key) && !isDriveSettingKey(line.key))
+      unknown.push_back(settingLinePlace(file.path, line) + ": no such setting; ignored");
+  return unknown;
+}
+
 // "CORDO_SAVER_AFTER" -> "saver_after".
 inline std::string settingKeyOf(std::string_view variable) {
   constexpr std::string_view prefix = "CORDO_";

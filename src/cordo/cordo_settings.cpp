@@ -67,17 +67,11 @@ const char* const kHelpText =
 namespace {
 
 constexpr const char* kStoreProgram = "corridor-store";
-// The settings that guard the host: on a guarded host they come from the settings file alone,
-// since a user's environment must not point cordo at another root, other network commands or a
-// shell the administrator closed. The rest are each login's own, and the environment overrides
-// the file.
-constexpr const char* kGuarding[] = {"CORDO_ROOT", "CORDO_NETWORK", "CORDO_POLICY",
-                                     "CORDO_COMMAND_SHELL", "CORDO_ALLOW_COMMANDS", "CORDO_ON_LEAVE"};
-
+// On a guarded host the settings that guard it come from the settings file alone; the rest are
+// each login's own, and the environment overrides the file.
 bool guardsTheHost(const std::string& variable) {
-  for (const char* guarding : kGuarding)
-    if (variable == guarding) return true;
-  return false;
+  const corridor::SettingKey* key = corridor::findSettingKey(corridor::settingKeyOf(variable));
+  return key && key->guardsTheHost;
 }
 
 // From the environment where it may choose the setting, else from the settings file.
@@ -257,6 +251,7 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
   s.guardedHost = isInstalledSetgid(storePath);
   corridor::SettingsFile file;
   if (!readHostSettingsFile(settingsFile, s.guardedHost, file, read.warnings, read.fatal)) return read;
+  for (std::string& unknown : corridor::unknownSettingLines(file)) read.warnings.push_back(std::move(unknown));
   const SettingFinder find = settingFinder(file, environment, s.guardedHost);
 
   network::StorePolicyKind policy = network::StorePolicyKind::Open;
