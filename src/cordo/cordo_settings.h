@@ -67,8 +67,8 @@ struct SettingsRead {
 extern const char* const kSettingsFile;
 
 // exeDir: the directory of the cordo program, where the menu program, the store's helper and the
-// built-in network commands are found (beside it, or in ../libexec/corridor/). settingsFile: where
-// a guarded host's root is read from.
+// built-in network commands are found (beside it, or in ../libexec/corridor/). settingsFile: the
+// host's settings, each overridden by its variable in `lookup` unless it guards a guarded host.
 SettingsRead readSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
                           const std::string& settingsFile = kSettingsFile);
 
@@ -79,8 +79,8 @@ struct ShellSettingsRead {
 };
 
 // The shell settings alone, for "cordo -c", which needs neither the menu root nor the menu
-// program: from the settings file on a guarded host, else from the environment (CORDO_COMMAND_SHELL,
-// CORDO_ALLOW_COMMANDS, CORDO_ON_LEAVE).
+// program: command_shell, allow_commands and on_leave of the settings file, overridden by
+// CORDO_COMMAND_SHELL, CORDO_ALLOW_COMMANDS and CORDO_ON_LEAVE except on a guarded host.
 ShellSettingsRead readShellSettings(const EnvironmentLookup& lookup, const std::string& exeDir,
                                     const std::string& settingsFile = kSettingsFile);
 
