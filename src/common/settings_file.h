@@ -119,7 +119,7 @@ inline constexpr SettingKey SettingKeys[] = {
     {"root", true},      {"policy", true},   {"admin_group", true}, {"network", true},
     {"command_shell", true}, {"allow_commands", true}, {"on_leave", true},
     {"graphics", false}, {"audio", false},   {"pace", false},       {"saver_after", false},
-    {"clock", false},
+    {"clock", false},    {"mouse", false},
 };
 
 inline bool isDriveSettingKey(std::string_view key) {
