@@ -21,6 +21,7 @@
 #include "host/curses_terminal.h"
 #include "host/host_files.h"
 #include "host/host_settings.h"
+#include "host/lazy_library.h"
 #include "host/shell_command_runner.h"
 #include "host/sodium_password_hasher.h"
 #include "host/sound_sinks.h"
@@ -205,6 +206,12 @@ int main(int argc, char** argv) {
   terminalOwner.reset();
   std::cerr << soundErrors.str();
   for (const std::string& line : unsaid) std::cerr << line << "\n";
+  // A library the saver, the sound or the passwords wanted that could not be opened: the run went
+  // on without it (the text saver, the bell, no password accepted), and here is why.
+  for (const std::string& line : libraryFailures()) {
+    log.record(LogLevel::Warning, line);
+    std::cerr << "corridor: " << line << "\n";
+  }
   if (!failure.empty()) {
     log.record(LogLevel::Failure, failure);
     std::cerr << "corridor: " << failure << "\n";

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "host/lazy_library.h"
 #include "host/sink_support.h"
 #include "host/sound_sinks.h"
 
@@ -24,9 +26,35 @@ constexpr int kChunkFrames = 512;
 // ALSA reports its troubles on stderr by default, which is the user's screen here.
 void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// ALSA's calls, opened when the device is first wanted; null when the library cannot serve.
+struct AlsaCalls {
+  decltype(&::snd_pcm_open) open;
+  decltype(&::snd_pcm_set_params) setParams;
+  decltype(&::snd_pcm_writei) write;
+  decltype(&::snd_pcm_recover) recover;
+  decltype(&::snd_pcm_drop) drop;
+  decltype(&::snd_pcm_close) close;
+};
+
+const AlsaCalls* alsa() {
+  static const std::optional<AlsaCalls> calls = []() -> std::optional<AlsaCalls> {
+    LazyLibrary library(CORRIDOR_ALSA_LIBRARY, "sound");
+    AlsaCalls c{};
+    decltype(&::snd_lib_error_set_handler) setErrorHandler = nullptr;
+    if (!library.bind(setErrorHandler, "snd_lib_error_set_handler") || !library.bind(c.open, "snd_pcm_open") ||
+        !library.bind(c.setParams, "snd_pcm_set_params") || !library.bind(c.write, "snd_pcm_writei") ||
+        !library.bind(c.recover, "snd_pcm_recover") || !library.bind(c.drop, "snd_pcm_drop") ||
+        !library.bind(c.close, "snd_pcm_close"))
+      return std::nullopt;
+    setErrorHandler(silentAlsaError);
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
 // Whoever holds the device closes it, on every way out.
 struct PcmClose {
-  void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+  void operator()(snd_pcm_t* pcm) const { alsa()->close(pcm); }
 };
 using PcmHandle = std::unique_ptr<snd_pcm_t, PcmClose>;
 
@@ -34,7 +62,7 @@ class AlsaSink : public SoundSink {
  public:
   AlsaSink(PcmHandle pcm, int rate) : pcm_(std::move(pcm)), rate_(rate), wave_(rate, kAlsaAmplitude) {}
   // What is still queued is cut off rather than played out; the handle then closes the device.
-  ~AlsaSink() override { snd_pcm_drop(pcm_.get()); }
+  ~AlsaSink() override { alsa()->drop(pcm_.get()); }
 
   void play(const Note& note) override {
     std::vector<std::int16_t> samples;
@@ -81,9 +109,9 @@ class AlsaSink : public SoundSink {
   // tunes) or a suspend.
   bool write(const std::int16_t* frames, size_t count) {
     while (count > 0 && !stopped_) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_.get(), frames, count);
+      snd_pcm_sframes_t n = alsa()->write(pcm_.get(), frames, count);
       if (n < 0) {
-        if (snd_pcm_recover(pcm_.get(), static_cast<int>(n), 1) < 0) return false;
+        if (alsa()->recover(pcm_.get(), static_cast<int>(n), 1) < 0) return false;
         continue;
       }
       frames += n;
@@ -105,12 +133,13 @@ class AlsaSink : public SoundSink {
 }  // namespace
 
 std::unique_ptr<SoundSink> openAlsaSink() {
-  snd_lib_error_set_handler(silentAlsaError);
+  const AlsaCalls* calls = alsa();
+  if (!calls) return nullptr;
   snd_pcm_t* opened = nullptr;
-  if (snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+  if (calls->open(&opened, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
   PcmHandle pcm(opened);
   for (int rate : {48000, 44100}) {
-    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+    if (calls->setParams(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
                            kLatencyMicroseconds) == 0)
       return std::make_unique<AlsaSink>(std::move(pcm), rate);
   }

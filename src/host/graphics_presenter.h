@@ -47,6 +47,10 @@ class GraphicsPresenter {
   virtual void screenBlanked() {}
 };
 
+// Each presenter's library is opened when it is made: where it cannot be, the maker returns null
+// (graphics then does not start, so the text saver runs) and the reason is among
+// libraryFailures().
+
 // The kitty graphics protocol: each frame a PNG of 640x350 that the terminal scales into the fitted
 // cells, replacing the previous one.
 std::unique_ptr<GraphicsPresenter> makeKittyPresenter();
@@ -62,8 +66,11 @@ std::unique_ptr<GraphicsPresenter> makeSymbolsPresenter(ColourMode colours);
 // the highest number already there; shows nothing on the terminal. `dir` must exist.
 std::unique_ptr<GraphicsPresenter> makeRecordPresenter(const std::string& dir);
 
-// The frame as an indexed PNG (4 bits a pixel, the 16 EGA colours as its palette).
+// The frame as an indexed PNG (4 bits a pixel, the 16 EGA colours as its palette); empty when it
+// cannot be made.
 std::string encodeFramePng(const GraphicsScreen& frame);
+// True when libpng is there to encode frames, opening it the first time.
+bool framePngAvailable();
 // The 16 EGA colours as RGBA pixels in memory order (red first), opaque.
 const std::array<std::uint32_t, 16>& egaRgba();
 

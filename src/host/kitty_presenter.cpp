@@ -69,6 +69,9 @@ class KittyPresenter : public GraphicsPresenter {
 
 }  // namespace
 
-std::unique_ptr<GraphicsPresenter> makeKittyPresenter() { return std::make_unique<KittyPresenter>(); }
+std::unique_ptr<GraphicsPresenter> makeKittyPresenter() {
+  if (!framePngAvailable()) return nullptr;
+  return std::make_unique<KittyPresenter>();
+}
 
 }  // namespace corridor

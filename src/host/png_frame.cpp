@@ -3,47 +3,90 @@
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <optional>
 
 #include "host/graphics_presenter.h"
+#include "host/lazy_library.h"
 
 namespace corridor {
 
 namespace {
 
-void appendToString(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+// libpng's calls, opened at the first frame to encode; null when it cannot serve.
+struct PngCalls {
+  decltype(&::png_create_write_struct) createWrite;
+  decltype(&::png_create_info_struct) createInfo;
+  decltype(&::png_destroy_write_struct) destroyWrite;
+  decltype(&::png_set_longjmp_fn) setLongjmp;
+  decltype(&::png_set_write_fn) setWriteFn;
+  decltype(&::png_get_io_ptr) ioPointer;
+  decltype(&::png_set_IHDR) setHeader;
+  decltype(&::png_set_PLTE) setPalette;
+  decltype(&::png_set_filter) setFilter;
+  decltype(&::png_set_compression_level) setCompressionLevel;
+  decltype(&::png_write_info) writeInfo;
+  decltype(&::png_write_row) writeRow;
+  decltype(&::png_write_end) writeEnd;
+};
+
+const PngCalls* png() {
+  static const std::optional<PngCalls> calls = []() -> std::optional<PngCalls> {
+    LazyLibrary library(CORRIDOR_PNG_LIBRARY, "the saver's kitty and recorded frames");
+    PngCalls c{};
+    if (!library.bind(c.createWrite, "png_create_write_struct") || !library.bind(c.createInfo, "png_create_info_struct") ||
+        !library.bind(c.destroyWrite, "png_destroy_write_struct") || !library.bind(c.setLongjmp, "png_set_longjmp_fn") ||
+        !library.bind(c.setWriteFn, "png_set_write_fn") || !library.bind(c.ioPointer, "png_get_io_ptr") ||
+        !library.bind(c.setHeader, "png_set_IHDR") || !library.bind(c.setPalette, "png_set_PLTE") ||
+        !library.bind(c.setFilter, "png_set_filter") ||
+        !library.bind(c.setCompressionLevel, "png_set_compression_level") ||
+        !library.bind(c.writeInfo, "png_write_info") || !library.bind(c.writeRow, "png_write_row") ||
+        !library.bind(c.writeEnd, "png_write_end"))
+      return std::nullopt;
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
+void appendToString(png_structp p, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png()->ioPointer(p))->append(reinterpret_cast<const char*>(data), length);
 }
 
 void noFlush(png_structp) {}
 
 }  // namespace
 
+bool framePngAvailable() { return png() != nullptr; }
+
 std::string encodeFramePng(const GraphicsScreen& frame) {
   constexpr int W = GraphicsScreen::Width, H = GraphicsScreen::Height;
   std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return out;
-  png_infop info = png_create_info_struct(png);
+  const PngCalls* calls = png();
+  if (!calls) return out;
+  png_structp p = calls->createWrite(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!p) return out;
+  png_infop info = calls->createInfo(p);
   // Two pixels a byte, packed here rather than by libpng, which would copy every row once more.
   std::array<png_byte, W / 2> row{};
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+  // What png_jmpbuf() does, through the table.
+  if (!info || setjmp(*calls->setLongjmp(p, longjmp, sizeof(jmp_buf)))) {
+    calls->destroyWrite(&p, info ? &info : nullptr);
     return {};
   }
-  png_set_write_fn(png, &out, appendToString, noFlush);
-  png_set_IHDR(png, info, W, H, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  calls->setWriteFn(p, &out, appendToString, noFlush);
+  calls->setHeader(p, info, W, H, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 16> palette;
   for (int i = 0; i < 16; ++i) {
     Rgb c = egaColour(i);
     palette[i] = {static_cast<png_byte>(c.r), static_cast<png_byte>(c.g), static_cast<png_byte>(c.b)};
   }
-  png_set_PLTE(png, info, palette.data(), 16);
+  calls->setPalette(p, info, palette.data(), 16);
   // Palette pictures compress best unfiltered. Level 1: the saver's frames are mostly runs, and at
   // level 6 the deflating took three or four times the processor for hardly smaller frames.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 1);
-  png_write_info(png, info);
+  calls->setFilter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  calls->setCompressionLevel(p, 1);
+  calls->writeInfo(p, info);
   const auto& pixels = frame.pixels();
   for (int y = 0; y < H; ++y) {
     const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * W;
@@ -51,10 +94,10 @@ std::string encodeFramePng(const GraphicsScreen& frame) {
       int hi = std::min<int>(src[2 * x], 15), lo = std::min<int>(src[2 * x + 1], 15);
       row[x] = static_cast<png_byte>(hi << 4 | lo);
     }
-    png_write_row(png, row.data());
+    calls->writeRow(p, row.data());
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+  calls->writeEnd(p, info);
+  calls->destroyWrite(&p, &info);
   return out;
 }
 

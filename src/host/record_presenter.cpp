@@ -76,6 +76,7 @@ class RecordPresenter : public GraphicsPresenter {
 }  // namespace
 
 std::unique_ptr<GraphicsPresenter> makeRecordPresenter(const std::string& dir) {
+  if (!framePngAvailable()) return nullptr;
   return std::make_unique<RecordPresenter>(dir);
 }
 

@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <cstring>
-#include <mutex>
+#include <optional>
+
+#include "host/lazy_library.h"
 
 namespace corridor {
 
@@ -21,11 +23,27 @@ constexpr unsigned long MaxPasses = 32;
 constexpr unsigned long MaxLanes = 8;
 constexpr std::string_view Prefix = "$argon2id$v=19$m=";
 
-bool sodiumReady() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] { ready = sodium_init() >= 0; });
-  return ready;
+// libsodium's calls, opened at the first password to hash or check; null when it cannot serve.
+struct SodiumCalls {
+  decltype(&::crypto_pwhash_str_alg) hashString;
+  decltype(&::crypto_pwhash_str_verify) verifyString;
+};
+
+const SodiumCalls* sodium() {
+  static const std::optional<SodiumCalls> calls = []() -> std::optional<SodiumCalls> {
+    LazyLibrary library(CORRIDOR_SODIUM_LIBRARY, "passwords");
+    SodiumCalls c{};
+    decltype(&::sodium_init) start = nullptr;
+    if (!library.bind(start, "sodium_init") || !library.bind(c.hashString, "crypto_pwhash_str_alg") ||
+        !library.bind(c.verifyString, "crypto_pwhash_str_verify"))
+      return std::nullopt;
+    if (start() < 0) {
+      library.fail("it does not start");
+      return std::nullopt;
+    }
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
 }
 
 // Reads "NAME=number" at the front of `rest` and moves past it and the character after it.
@@ -52,20 +70,23 @@ bool acceptableHashString(std::string_view h) {
 }  // namespace
 
 std::string hashPassword(std::string_view password) {
-  if (!sodiumReady()) return {};
+  const SodiumCalls* calls = sodium();
+  if (!calls) return {};  // no hash, which no entry matches and no dialog stores
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(out, password.data(), password.size(), OpsLimit, MemLimit,
+  if (calls->hashString(out, password.data(), password.size(), OpsLimit, MemLimit,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
     return {};  // out of memory: an empty hash, which no entry matches
   return std::string(out);
 }
 
 bool verifyPassword(std::string_view hashString, std::string_view entry) {
-  if (!sodiumReady() || !acceptableHashString(hashString)) return false;
+  if (!acceptableHashString(hashString)) return false;
+  const SodiumCalls* calls = sodium();
+  if (!calls) return false;
   // libsodium reads the hash string as a C string of its own fixed size.
   char str[crypto_pwhash_STRBYTES] = {};
   std::memcpy(str, hashString.data(), hashString.size());
-  return crypto_pwhash_str_verify(str, entry.data(), entry.size()) == 0;
+  return calls->verifyString(str, entry.data(), entry.size()) == 0;
 }
 
 }  // namespace corridor

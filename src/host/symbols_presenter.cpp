@@ -6,27 +6,75 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "host/graphics_presenter.h"
+#include "host/lazy_library.h"
 #include "host/screen_replay.h"
 
 namespace corridor {
 
 namespace {
 
+// chafa's calls, opened when the first block-symbol presenter is made; null when it cannot serve.
+struct ChafaCalls {
+  decltype(&::chafa_set_n_threads) setThreads;
+  decltype(&::chafa_symbol_map_new) newSymbolMap;
+  decltype(&::chafa_symbol_map_add_by_tags) addSymbols;
+  decltype(&::chafa_symbol_map_unref) unrefSymbolMap;
+  decltype(&::chafa_canvas_config_new) newConfig;
+  decltype(&::chafa_canvas_config_unref) unrefConfig;
+  decltype(&::chafa_canvas_config_set_canvas_mode) setCanvasMode;
+  decltype(&::chafa_canvas_config_set_pixel_mode) setPixelMode;
+  decltype(&::chafa_canvas_config_set_dither_mode) setDitherMode;
+  decltype(&::chafa_canvas_config_set_symbol_map) setSymbolMap;
+  decltype(&::chafa_canvas_config_set_work_factor) setWorkFactor;
+  decltype(&::chafa_canvas_config_set_geometry) setGeometry;
+  decltype(&::chafa_canvas_config_set_cell_geometry) setCellGeometry;
+  decltype(&::chafa_canvas_new) newCanvas;
+  decltype(&::chafa_canvas_unref) unrefCanvas;
+  decltype(&::chafa_canvas_draw_all_pixels) drawPixels;
+  decltype(&::chafa_canvas_get_colors_at) coloursAt;
+  decltype(&::chafa_canvas_get_char_at) charAt;
+};
+
+const ChafaCalls* chafa() {
+  static const std::optional<ChafaCalls> calls = []() -> std::optional<ChafaCalls> {
+    LazyLibrary library(CORRIDOR_CHAFA_LIBRARY, "the saver's block symbols");
+    ChafaCalls c{};
+    if (!library.bind(c.setThreads, "chafa_set_n_threads") || !library.bind(c.newSymbolMap, "chafa_symbol_map_new") ||
+        !library.bind(c.addSymbols, "chafa_symbol_map_add_by_tags") ||
+        !library.bind(c.unrefSymbolMap, "chafa_symbol_map_unref") ||
+        !library.bind(c.newConfig, "chafa_canvas_config_new") || !library.bind(c.unrefConfig, "chafa_canvas_config_unref") ||
+        !library.bind(c.setCanvasMode, "chafa_canvas_config_set_canvas_mode") ||
+        !library.bind(c.setPixelMode, "chafa_canvas_config_set_pixel_mode") ||
+        !library.bind(c.setDitherMode, "chafa_canvas_config_set_dither_mode") ||
+        !library.bind(c.setSymbolMap, "chafa_canvas_config_set_symbol_map") ||
+        !library.bind(c.setWorkFactor, "chafa_canvas_config_set_work_factor") ||
+        !library.bind(c.setGeometry, "chafa_canvas_config_set_geometry") ||
+        !library.bind(c.setCellGeometry, "chafa_canvas_config_set_cell_geometry") ||
+        !library.bind(c.newCanvas, "chafa_canvas_new") || !library.bind(c.unrefCanvas, "chafa_canvas_unref") ||
+        !library.bind(c.drawPixels, "chafa_canvas_draw_all_pixels") ||
+        !library.bind(c.coloursAt, "chafa_canvas_get_colors_at") || !library.bind(c.charAt, "chafa_canvas_get_char_at"))
+      return std::nullopt;
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
 // chafa's objects are reference counted: each handle holds one reference and drops it when it goes.
 template <auto Unref>
 struct ChafaUnref {
   template <typename T>
   void operator()(T* object) const {
-    Unref(object);
+    (chafa()->*Unref)(object);
   }
 };
-using SymbolMapHandle = std::unique_ptr<ChafaSymbolMap, ChafaUnref<chafa_symbol_map_unref>>;
-using CanvasConfigHandle = std::unique_ptr<ChafaCanvasConfig, ChafaUnref<chafa_canvas_config_unref>>;
-using CanvasHandle = std::unique_ptr<ChafaCanvas, ChafaUnref<chafa_canvas_unref>>;
+using SymbolMapHandle = std::unique_ptr<ChafaSymbolMap, ChafaUnref<&ChafaCalls::unrefSymbolMap>>;
+using CanvasConfigHandle = std::unique_ptr<ChafaCanvasConfig, ChafaUnref<&ChafaCalls::unrefConfig>>;
+using CanvasHandle = std::unique_ptr<ChafaCanvas, ChafaUnref<&ChafaCalls::unrefCanvas>>;
 
 int nearestEga(int packed) {
   const int r = packed >> 16 & 255, g = packed >> 8 & 255, b = packed & 255;
@@ -50,9 +98,10 @@ int nearestEga(int packed) {
 class SymbolsPresenter : public GraphicsPresenter {
  public:
   explicit SymbolsPresenter(ColourMode colours) : colours_(colours) {
-    chafa_set_n_threads(1);
-    symbols_.reset(chafa_symbol_map_new());
-    chafa_symbol_map_add_by_tags(symbols_.get(),
+    const ChafaCalls& c = *chafa();
+    c.setThreads(1);
+    symbols_.reset(c.newSymbolMap());
+    c.addSymbols(symbols_.get(),
                                  static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
                                                               CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_SPACE |
                                                               CHAFA_SYMBOL_TAG_SOLID));
@@ -151,20 +200,21 @@ class SymbolsPresenter : public GraphicsPresenter {
     scaleCells(frame, y, first, end);
     ChafaCanvas* canvas = canvasOfCells(end - first);
     const std::uint32_t* start = work_.data() + static_cast<std::size_t>(y) * Cell * workWidth_ + first * Cell;
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(start),
+    const ChafaCalls& c = *chafa();
+    c.drawPixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(start),
                                  (end - first) * Cell, Cell, workWidth_ * 4);
     out += "\x1b[" + std::to_string(cells.row + y + 1) + ";" + std::to_string(cells.col + first + 1) + "H";
     int shownFg = -1, shownBg = -1;
     for (int x = 0; x < end - first; ++x) {
       int fg = 0, bg = 0;
-      chafa_canvas_get_colors_at(canvas, x, 0, &fg, &bg);
+      c.coloursAt(canvas, x, 0, &fg, &bg);
       const int pcFg = nearestEga(fg), pcBg = nearestEga(bg);
       if (pcFg != shownFg || pcBg != shownBg) {
         out += colourSequence(pcFg, pcBg);
         shownFg = pcFg;
         shownBg = pcBg;
       }
-      appendUtf8(out, static_cast<char32_t>(chafa_canvas_get_char_at(canvas, x, 0)));
+      appendUtf8(out, static_cast<char32_t>(c.charAt(canvas, x, 0)));
     }
   }
 
@@ -172,16 +222,17 @@ class SymbolsPresenter : public GraphicsPresenter {
   ChafaCanvas* canvasOfCells(int cells) {
     CanvasHandle& canvas = canvases_[cells - 1];
     if (canvas) return canvas.get();
-    const CanvasConfigHandle config(chafa_canvas_config_new());
-    chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_symbol_map(config.get(), symbols_.get());
+    const ChafaCalls& c = *chafa();
+    const CanvasConfigHandle config(c.newConfig());
+    c.setCanvasMode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
+    c.setPixelMode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
+    c.setDitherMode(config.get(), CHAFA_DITHER_MODE_NONE);
+    c.setSymbolMap(config.get(), symbols_.get());
     // A fifth of chafa's usual effort halves its time for a frame; flat colours lose nothing by it.
-    chafa_canvas_config_set_work_factor(config.get(), 0.2f);
-    chafa_canvas_config_set_geometry(config.get(), cells, 1);
-    chafa_canvas_config_set_cell_geometry(config.get(), Cell, Cell);
-    canvas.reset(chafa_canvas_new(config.get()));
+    c.setWorkFactor(config.get(), 0.2f);
+    c.setGeometry(config.get(), cells, 1);
+    c.setCellGeometry(config.get(), Cell, Cell);
+    canvas.reset(c.newCanvas(config.get()));
     return canvas.get();
   }
 
@@ -223,6 +274,7 @@ class SymbolsPresenter : public GraphicsPresenter {
 }  // namespace
 
 std::unique_ptr<GraphicsPresenter> makeSymbolsPresenter(ColourMode colours) {
+  if (!chafa()) return nullptr;
   return std::make_unique<SymbolsPresenter>(colours);
 }
 
