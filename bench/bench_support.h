@@ -43,10 +43,12 @@ inline std::string loginOwner() {
   return corridor::toUpperAscii(pw ? pw->pw_name : std::to_string(::getuid())).substr(0, 8);
 }
 
-// A menu root of `users` registered users with a menu each, the current login among them.
+// A menu root of `users` registered users with a menu each, the current login among them; with
+// `menus` given, only the first that many names and the login have a menu (a million files would
+// take minutes to make and gigabytes of disk).
 class MenuRoot {
  public:
-  explicit MenuRoot(int users) {
+  explicit MenuRoot(int users, int menus = -1) {
     std::vector<std::string> names;
     for (int i = 1; i < users; ++i) {
       char n[16];
@@ -57,7 +59,9 @@ class MenuRoot {
     std::sort(names.begin(), names.end());
     std::ofstream(dir_ / "userlist.mnu", std::ios::binary) << crlf(names);
     const std::string menu = menuFile({{"Run true", "", "true"}, {"Tools", "", "SUB-MENU"}, {"List", "C:\\tmp", "ls"}});
-    for (const auto& n : names) std::ofstream(dir_ / (n + ".MNU"), std::ios::binary) << menu;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (menus < 0 || static_cast<int>(i) < menus || names[i] == owner())
+        std::ofstream(dir_ / (names[i] + ".MNU"), std::ios::binary) << menu;
     std::ofstream(dir_ / (owner() + ".B"), std::ios::binary) << menuFile({{"Inner", "", "true"}, {"Two", "", "true"}}, "Tools");
   }
   std::string path() const { return dir_.string(); }

@@ -113,6 +113,21 @@ TEST(HostFilesLargeLists, AMillionNamesAreReadWholeAndKeptWhole) {
   EXPECT_EQ(readUserList(t.con).size(), 1'000'001u);
 }
 
+TEST(HostFilesLargeLists, ALineIsFoundAsTheStoreFindsIt) {
+  ScriptedConsole t;
+  t.writeFile("userlist.mnu", "BOB\r\nALICE\r\n\r\nANNA\nZED");
+  using LineSearch = DosFiles::LineSearch;
+  const struct {
+    std::string line;
+    LineSearch expected;
+  } cases[] = {{"ALICE", LineSearch::Found}, {"ANNA", LineSearch::Found},  {"ZED", LineSearch::Found},
+               {"", LineSearch::Found},      {"ALIC", LineSearch::Absent}, {"LICE", LineSearch::Absent},
+               {"ALICE\r", LineSearch::Absent}};
+  for (const auto& c : cases) EXPECT_EQ(t.files.findLine("..\\USERLIST.MNU", c.line), c.expected) << c.line;
+  EXPECT_EQ(t.files.findLine("..\\NOBODY.MNU", "ALICE"), LineSearch::Failed);
+  EXPECT_EQ(t.files.lastError(), FileError::NotFound);
+}
+
 TEST(HostFilesFailures, AreNamedInTheHostsWords) {
   ScriptedConsole t;
   std::filesystem::create_directories(t.root() + "/LIST.MNU");

@@ -448,6 +448,7 @@ TEST_F(StoreFilesTest, AStoreThatIsGoneFailsEveryCallAtOnce) {
         {"user list", [&] { return f.openForWriting("..\\userlist.mnu") && f.closeAll(); }},
         {"act as", [&] { return f.mayWorkOn(me); }},
         {"copy a user", [&] { return f.copyUserFiles("..\\", me, "ZED").empty(); }},
+        {"find a line", [&] { return f.findLine(mine + ".MNU", "menu") != DosFiles::LineSearch::Failed; }},
     };
     for (const auto& c : calls) {
       EXPECT_FALSE(c.call()) << how << ": " << c.what;
@@ -525,6 +526,26 @@ TEST_F(StoreFlowTest, ARegistrationCopiesTheChosenMenusAndAddsTheUserUnderTheHol
   EXPECT_EQ(inStore(me + ".A"), inStore("BOB.A"));
   EXPECT_EQ(con->screen().rowText(1, 1, 19), "Creating user . . .");
   EXPECT_EQ(con->screen().rowText(2, 1, 20), std::string(20, ' ')) << "nothing said it could not be copied";
+}
+
+TEST_F(StoreFlowTest, AUserFarDownAListOfAMillionIsFoundWithoutTheListCrossing) {
+  std::string list;
+  list.reserve(11'000'000);
+  for (int i = 0; i < 1'000'000; ++i) list += "U" + std::to_string(i) + "\r\n";
+  put(root.file("USERLIST.MNU"), list + me + "\r\n");
+  using LineSearch = DosFiles::LineSearch;
+  EXPECT_EQ(files->findLine("..\\userlist.mnu", me), LineSearch::Found);
+  EXPECT_EQ(files->findLine("..\\userlist.mnu", "U1000000"), LineSearch::Absent);
+  EXPECT_EQ(files->findLine("..\\" + me + ".X", me), LineSearch::Failed);
+  EXPECT_EQ(files->lastError(), FileError::NotFound);
+  // The registered login starts without a registration and the list stays as it was.
+  ASSERT_EQ(testing::runFlow([&] { runRegistryCheck(*con, s); }), Outcome::Returned);
+  EXPECT_EQ(con->screen().rowText(1, 1, 14), std::string(14, ' ')) << "no list of current users shown";
+  EXPECT_EQ(inStore("USERLIST.MNU"), list + me + "\r\n");
+  // Under the hold the list read for the change is searched where it is.
+  DosFiles::Lock hold = files->lockExclusive("..\\.userlist.lock");
+  ASSERT_TRUE(hold.held());
+  EXPECT_EQ(files->findLine("..\\USERLIST.MNU", "U999999"), LineSearch::Found);
 }
 
 TEST_F(StoreFlowTest, StartUpCapturesInTheSessionFolderAndReadsTheMenusFromTheStore) {

@@ -95,9 +95,10 @@ TEST(StoreProtocol, RequestsCarryAFixedNumberOfFields) {
   } cases[] = {{Op::Hello, 0},    {Op::Read, 1},      {Op::Write, 2},     {Op::Exists, 1},
                {Op::List, 1},     {Op::Delete, 1},    {Op::Rename, 2},    {Op::ListLock, 0},
                {Op::ListWrite, 1}, {Op::ListUnlock, 0}, {Op::CopyUser, 1}, {Op::MayActAs, 1},
-               {Op::Defaults, 0}, {Op::SetDefaults, 1}, {Op::Check, 1}, {Op::Admin, 0}};
+               {Op::Defaults, 0}, {Op::SetDefaults, 1}, {Op::Check, 1}, {Op::Admin, 0},
+               {Op::FindLine, 2}};
   for (const auto& c : cases) EXPECT_EQ(requestFieldCount(static_cast<std::uint8_t>(c.op)), c.fields);
-  for (int code : {0, 17, 200, 255}) EXPECT_EQ(requestFieldCount(static_cast<std::uint8_t>(code)), -1) << code;
+  for (int code : {0, 18, 200, 255}) EXPECT_EQ(requestFieldCount(static_cast<std::uint8_t>(code)), -1) << code;
 }
 
 TEST(StoreNames, OnlyPlainDosNamesPass) {

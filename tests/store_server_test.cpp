@@ -184,6 +184,28 @@ TEST_F(StoreServer, ListsTheCallersReadableFilesOnly) {
   EXPECT_EQ(call(alice, Op::List, {"*.MNU"}), okReply({"ALICE.MNU", "ALICE1.MNU", "BOB.MNU", "userlist.mnu"}));
 }
 
+TEST_F(StoreServer, FindsALineOfAFileTheCallerMayRead) {
+  put(root + "/USERLIST.MNU", "BOB\r\nALICE\r\n\r\nANNA\nZED");
+  put(root + "/BOB.MNU", "ALICE\r\n");
+  const struct {
+    std::string name, line;
+    Message expected;
+  } cases[] = {
+      {"userlist.mnu", "ALICE", okReply({"1"})},
+      {"USERLIST.MNU", "ANNA", okReply({"1"})},  // a line end without CR
+      {"USERLIST.MNU", "ZED", okReply({"1"})},   // the last line without a line end
+      {"USERLIST.MNU", "", okReply({"1"})},
+      {"USERLIST.MNU", "ALIC", okReply({"0"})},
+      {"USERLIST.MNU", "LICE", okReply({"0"})},
+      {"USERLIST.MNU", "ALICE\r", okReply({"0"})},
+      {"USERLIST.MNU", "BOB\r\nALICE", okReply({"0"})},
+      {"ALICE.MNU", "ALICE", error(ErrorKind::NotFound)},
+      {"BOB.MNU", "ALICE", error(ErrorKind::AccessDenied)},  // another user's menu, guarded
+      {"../root/USERLIST.MNU", "ALICE", error(ErrorKind::BadName)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(alice, Op::FindLine, {c.name, c.line}), c.expected) << c.name << " " << c.line;
+}
+
 TEST_F(StoreServer, DeletesMatchingFilesOfTheCallersOwnBase) {
   for (const char* name : {"ALICE.MNU", "ALICE.F", "ALICE.FD", "ALICE1.F", "BOB.F", "userlist.mnu"})
     put(root + "/" + name, "x");

@@ -40,10 +40,14 @@
 //                                     and with "repair" what was put right
 //   Admin      16 []               -> Ok []      or Error AccessDenied: is the caller a member of the
 //                                     administrators' group
+//   FindLine   17 [name, line]     -> Ok ["1" | "0"]  whether the file has `line` as one of its
+//                                     lines (CR LF not counted): one name looked for in a user list
+//                                     of a million, without sending the list
 // SetDefaults and Check are for members of the administrators' group alone, whatever the policy.
 // Hello comes first: any other request before a successful Hello is answered AccessDenied; a Hello
 // refused ends the connection. An unknown code or a wrong number of fields is answered Error Other.
-// Read, Exists and List follow the caller's right to read a file (AccessDenied where it has none).
+// Read, Exists, List and FindLine follow the caller's right to read a file (AccessDenied where it
+// has none).
 // The user list changes only through ListLock and ListWrite: Write, Delete and Rename never touch
 // it. ListLock waits at most 10 seconds for another connection's hold (then Error Other), and a
 // hold left idle for 30 seconds is let go; ListWrite without the hold is Error Other. A ListLock that
@@ -95,6 +99,7 @@ enum class Op : std::uint8_t {
   SetDefaults = 14,
   Check = 15,
   Admin = 16,
+  FindLine = 17,
 };
 
 enum class Reply : std::uint8_t { Ok = 0, Error = 1 };
@@ -114,7 +119,7 @@ struct Message {
 
 // How many fields each request carries, by code; -1 for a code that is no request.
 constexpr int requestFieldCount(std::uint8_t code) {
-  constexpr int counts[] = {-1, 0, 1, 2, 1, 1, 1, 2, 0, 1, 0, 1, 1, 0, 1, 1, 0};
+  constexpr int counts[] = {-1, 0, 1, 2, 1, 1, 1, 2, 0, 1, 0, 1, 1, 0, 1, 1, 0, 2};
   return code < sizeof counts / sizeof counts[0] ? counts[code] : -1;
 }
 

@@ -65,6 +65,15 @@ std::string DosFiles::lastErrorText() const {
   return "the file system failed";
 }
 
+DosFiles::LineSearch DosFiles::findLine(std::string_view name, std::string_view line) {
+  if (!openForReading(name)) return LineSearch::Failed;
+  std::string read;
+  bool found = false;
+  while (!found && readLine(read)) found = read == line;
+  closeAll();
+  return found ? LineSearch::Found : LineSearch::Absent;
+}
+
 std::vector<std::string> DosFiles::copyUserFiles(std::string_view dir, std::string_view from, std::string_view to) {
   std::vector<std::string> failed;
   const std::string d(dir);

@@ -88,6 +88,12 @@ class DosFiles {
   // The plain form lists and copies file by file; a store that copies a user in one step says
   // `from` + ".*" when that failed.
   virtual std::vector<std::string> copyUserFiles(std::string_view dir, std::string_view from, std::string_view to);
+  // Whether the file `name` has `line` as one of its lines (as readLine gives them), for a file
+  // read only to find one line in: the user list at every start. Failed leaves the reason in
+  // lastError() (NotFound when there is no such file); file 1 is closed either way. The plain form
+  // reads the lines one by one and keeps none; a store looks itself and sends only the answer.
+  enum class LineSearch { Found, Absent, Failed };
+  virtual LineSearch findLine(std::string_view name, std::string_view line);
   // Whether this session may work on the menus of the user `owner`: F8 to another user, F9 of
   // them, a restored place on their menus. Where every member may touch every file, always.
   virtual bool mayWorkOn(std::string_view owner) { return true; }

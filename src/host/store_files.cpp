@@ -286,4 +286,19 @@ std::string StoreFiles::defaultMenuOwner(std::string_view dir) {
   return fields && fields->size() == 1 ? (*fields)[0] : std::string();
 }
 
+DosFiles::LineSearch StoreFiles::findLine(std::string_view name, std::string_view line) {
+  auto sn = storeName(name);
+  // A file of the session folder, or the list already read under the hold: looked through here.
+  if (!sn || (store_->listHeld && isUserList(*sn))) return DosFiles::findLine(name, line);
+  closeAll();
+  auto fields = ask(Op::FindLine, {*sn, std::string(line)});
+  if (!fields) return LineSearch::Failed;
+  if (fields->size() != 1 || ((*fields)[0] != "1" && (*fields)[0] != "0")) {
+    fail(FileError::Other);
+    return LineSearch::Failed;
+  }
+  error_ = FileError::None;
+  return (*fields)[0] == "1" ? LineSearch::Found : LineSearch::Absent;
+}
+
 }  // namespace corridor

@@ -56,6 +56,7 @@ class StoreFiles : public DosFiles {
   std::vector<std::string> copyUserFiles(std::string_view dir, std::string_view from, std::string_view to) override;
   bool mayWorkOn(std::string_view owner) override;
   std::string defaultMenuOwner(std::string_view dir) override;
+  LineSearch findLine(std::string_view name, std::string_view line) override;
 
   // The store's name for a DOS name the program builds, when the store keeps that file; nullopt
   // for a file of the session folder.

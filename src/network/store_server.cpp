@@ -340,14 +340,40 @@ Message hello(StoreSession& s, const Fields&) {
   return okReply({s.caller.owner, std::to_string(s.connection)});
 }
 
-Message readFile(StoreSession& s, const Fields& f) {
-  if (!store::isPlainDosName(f[0])) return errorReply(ErrorKind::BadName);
-  if (!mayAccess(s.policy, s.caller, StoreAccess::Read, f[0])) return errorReply(ErrorKind::AccessDenied);
-  std::string entry = findEntry(s.rootFd, f[0]);
+// The content of the root's file `name` when the caller may read it; else the Error reply.
+std::optional<Message> readForCaller(StoreSession& s, const std::string& name, std::string& content) {
+  if (!store::isPlainDosName(name)) return errorReply(ErrorKind::BadName);
+  if (!mayAccess(s.policy, s.caller, StoreAccess::Read, name)) return errorReply(ErrorKind::AccessDenied);
+  std::string entry = findEntry(s.rootFd, name);
   if (entry.empty()) return errorReply(ErrorKind::NotFound);
-  std::string content;
   if (int err = readStoreFile(s.rootFd, entry, content)) return failure(err);
+  return std::nullopt;
+}
+
+Message readFile(StoreSession& s, const Fields& f) {
+  std::string content;
+  if (auto refused = readForCaller(s, f[0], content)) return *refused;
   return okReply({std::move(content)});
+}
+
+// Whether `content` has `line` as one of its lines, each without its CR LF, as the menu program
+// reads them.
+bool holdsLine(std::string_view content, std::string_view line) {
+  while (!content.empty()) {
+    const auto end = content.find('\n');
+    std::string_view l = content.substr(0, end);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (l == line) return true;
+    if (end == std::string_view::npos) break;
+    content.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+Message findLine(StoreSession& s, const Fields& f) {
+  std::string content;
+  if (auto refused = readForCaller(s, f[0], content)) return *refused;
+  return okReply({holdsLine(content, f[1]) ? "1" : "0"});
 }
 
 Message writeFile(StoreSession& s, const Fields& f) {
@@ -541,6 +567,7 @@ const Handler kHandlers[] = {
     {Op::ListUnlock, unlockList}, {Op::CopyUser, copyUser},    {Op::MayActAs, actAs},
     {Op::Defaults, defaults},     {Op::SetDefaults, setDefaults}, {Op::Check, check},
     {Op::Admin, admin},
+    {Op::FindLine, findLine},
 };
 
 bool sendAll(int fd, std::string_view data) { return writeAll(fd, data); }

@@ -164,8 +164,15 @@ bool changeUserList(Console& con, const std::function<void(std::vector<std::stri
 }
 
 void runRegistryCheck(Console& con, MenuSession& s) {
+  // Every start asks this of a list that may hold a million names: the one name is looked for,
+  // and only a registration reads them all.
+  using LineSearch = DosFiles::LineSearch;
+  const LineSearch listed = con.files().findLine(UserListFile, s.owner);
+  if (listed == LineSearch::Found) return;
+  const bool unreadable = listed == LineSearch::Failed && con.files().lastError() != FileError::NotFound;
+  // A newcomer: the names read afresh for the registration to show.
   std::vector<std::string> names;
-  if (!readListFile(con, names)) {
+  if (unreadable || !readListFile(con, names)) {
     // A list that is there but cannot be read says nothing of who is registered: taken as empty,
     // it would offer every user the registration and then fail to write it. Start-up goes on to
     // the user's menus, and nothing is registered or made.
