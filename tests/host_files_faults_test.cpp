@@ -122,7 +122,7 @@ TEST(HostFilesLargeLists, ALineIsFoundAsTheStoreFindsIt) {
     LineSearch expected;
   } cases[] = {{"ALICE", LineSearch::Found}, {"ANNA", LineSearch::Found},  {"ZED", LineSearch::Found},
                {"", LineSearch::Found},      {"ALIC", LineSearch::Absent}, {"LICE", LineSearch::Absent},
-               {"ALICE\r", LineSearch::Absent}};
+               {"ALICE\r", LineSearch::Absent}, {"BOB\r\nALICE", LineSearch::Absent}};
   for (const auto& c : cases) EXPECT_EQ(t.files.findLine("..\\USERLIST.MNU", c.line), c.expected) << c.line;
   EXPECT_EQ(t.files.findLine("..\\NOBODY.MNU", "ALICE"), LineSearch::Failed);
   EXPECT_EQ(t.files.lastError(), FileError::NotFound);

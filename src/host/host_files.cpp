@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "common/ascii.h"
+#include "common/line_search.h"
 
 namespace corridor {
 
@@ -280,6 +281,17 @@ bool HostFiles::openForReading(std::string_view name) {
   file_ = std::make_unique<OpenFile>(OpenFile{FileBuffer::forReading(std::move(data)), path});
   error_ = FileError::None;
   return true;
+}
+
+DosFiles::LineSearch HostFiles::findLine(std::string_view name, std::string_view line) {
+  closeAll();
+  std::string data;
+  if (int err = readWhole(hostPath(name), data)) {
+    failWith(err);
+    return LineSearch::Failed;
+  }
+  error_ = FileError::None;
+  return holdsLine(data, line) ? LineSearch::Found : LineSearch::Absent;
 }
 
 bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {

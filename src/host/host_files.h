@@ -69,6 +69,7 @@ class HostFiles : public DosFiles {
   std::string currentDirectory() const override;
 
   Lock lockExclusive(std::string_view name) override;
+  LineSearch findLine(std::string_view name, std::string_view line) override;
 
   // The host path a DOS name stands for, resolved case-insensitively where a file exists.
   std::string hostPath(std::string_view name) const;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/line_search.h"
 #include "network/store_check.h"
 
 namespace network {
@@ -356,24 +357,10 @@ Message readFile(StoreSession& s, const Fields& f) {
   return okReply({std::move(content)});
 }
 
-// Whether `content` has `line` as one of its lines, each without its CR LF, as the menu program
-// reads them.
-bool holdsLine(std::string_view content, std::string_view line) {
-  while (!content.empty()) {
-    const auto end = content.find('\n');
-    std::string_view l = content.substr(0, end);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    if (l == line) return true;
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
-  return false;
-}
-
 Message findLine(StoreSession& s, const Fields& f) {
   std::string content;
   if (auto refused = readForCaller(s, f[0], content)) return *refused;
-  return okReply({holdsLine(content, f[1]) ? "1" : "0"});
+  return okReply({corridor::holdsLine(content, f[1]) ? "1" : "0"});
 }
 
 Message writeFile(StoreSession& s, const Fields& f) {
