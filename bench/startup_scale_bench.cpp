@@ -48,6 +48,12 @@ double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, con
 // A site of its own size: the menu root, and a runtime folder for cordo's session folder.
 struct Site {
   Site(int users, int menus) : root(users, menus) {
+    // The login last, where a search that stops at the name it looks for takes longest.
+    const fs::path list = fs::path(root.path()) / "userlist.mnu";
+    std::string names = corridor::testing::readFileBytes(list);
+    const std::string mine = root.owner() + "\r\n";
+    names.erase(names.find(mine), mine.size());
+    std::ofstream(list, std::ios::binary) << names + mine;
     cordo.env = {{"CORDO_ROOT", root.path()}, {"CORDO_AUDIO", "auto"}, {"CORDO_GRAPHICS", "none"},
                  {"XDG_RUNTIME_DIR", runtime.path()}};
   }

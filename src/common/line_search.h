@@ -4,8 +4,12 @@
 // project.
 #pragma once
 
+#include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace corridor {
@@ -33,6 +37,49 @@ inline bool holdsLine(std::string_view text, std::string_view line) {
     from = at + 1;
   }
   return false;
+}
+
+// Reads `fd` to its end looking for `line`, a block at a time, so that a list of a million names is
+// never held whole. 0, or the errno of a read that failed; `found` says.
+inline int findLineInFile(int fd, std::string_view line, bool& found) {
+  found = false;
+  const std::size_t longest = line.size() + 1;  // the line, and the CR of a CR LF
+  std::string block(std::max<std::size_t>(64 * 1024, 2 * longest + 2), '\0');
+  std::size_t kept = 0;  // the start of a line that has not ended yet, at the block's front
+  bool skipping = false;  // the line under way is already too long to be the one
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data() + kept, block.size() - kept);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) {
+      found = !skipping && holdsLine(std::string_view(block.data(), kept), line);
+      return 0;
+    }
+    const std::string_view filled(block.data(), kept + static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    if (skipping) {
+      const std::size_t end = filled.find('\n');
+      if (end == std::string_view::npos) {
+        kept = 0;
+        continue;
+      }
+      start = end + 1;
+      skipping = false;
+    }
+    // The whole lines of the block; what follows the last line end waits for the next block.
+    const std::size_t lastEnd = filled.rfind('\n');
+    if (lastEnd != std::string_view::npos && lastEnd >= start) {
+      if (holdsLine(filled.substr(start, lastEnd + 1 - start), line)) {
+        found = true;
+        return 0;
+      }
+      start = lastEnd + 1;
+    }
+    const std::size_t rest = filled.size() - start;
+    skipping = rest > longest;
+    kept = skipping ? 0 : rest;
+    if (kept) ::memmove(block.data(), block.data() + start, kept);
+  }
 }
 
 }  // namespace corridor

@@ -197,19 +197,29 @@ int replaceFile(const std::string& path, std::string_view data, bool ownerOnly =
 
 // The whole file, however large: a file that cannot be read to its end is not read at all, never
 // taken for a shorter one. 0 or the errno of the failure (EISDIR, EINVAL for what is no file).
-int readWhole(const std::string& path, std::string& out) {
+// A regular file opened for reading, its size in `size`; -1 with errno set when it is none.
+int openRegularFile(const std::string& path, off_t& size) {
   // Not waiting at the open: a pipe in a file's place would hold the program there for ever.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno;
+  if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    return err;
+    errno = err;
+    return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = st.st_size;
+  return fd;
+}
+
+int readWhole(const std::string& path, std::string& out) {
+  off_t size = 0;
+  int fd = openRegularFile(path, size);
+  if (fd < 0) return errno;
   out.clear();
-  out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   int err = 0;
   for (;;) {
@@ -285,13 +295,17 @@ bool HostFiles::openForReading(std::string_view name) {
 
 DosFiles::LineSearch HostFiles::findLine(std::string_view name, std::string_view line) {
   closeAll();
-  std::string data;
-  if (int err = readWhole(hostPath(name), data)) {
+  off_t size = 0;
+  const int fd = openRegularFile(hostPath(name), size);
+  bool found = false;
+  const int err = fd < 0 ? errno : findLineInFile(fd, line, found);
+  if (fd >= 0) ::close(fd);
+  if (err) {
     failWith(err);
     return LineSearch::Failed;
   }
   error_ = FileError::None;
-  return holdsLine(data, line) ? LineSearch::Found : LineSearch::Absent;
+  return found ? LineSearch::Found : LineSearch::Absent;
 }
 
 bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {

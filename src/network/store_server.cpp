@@ -341,26 +341,31 @@ Message hello(StoreSession& s, const Fields&) {
   return okReply({s.caller.owner, std::to_string(s.connection)});
 }
 
-// The content of the root's file `name` when the caller may read it; else the Error reply.
-std::optional<Message> readForCaller(StoreSession& s, const std::string& name, std::string& content) {
+// The entry of the root's file `name` when the caller may read it; else the Error reply.
+std::optional<Message> readableEntry(StoreSession& s, const std::string& name, std::string& entry) {
   if (!store::isPlainDosName(name)) return errorReply(ErrorKind::BadName);
   if (!mayAccess(s.policy, s.caller, StoreAccess::Read, name)) return errorReply(ErrorKind::AccessDenied);
-  std::string entry = findEntry(s.rootFd, name);
+  entry = findEntry(s.rootFd, name);
   if (entry.empty()) return errorReply(ErrorKind::NotFound);
-  if (int err = readStoreFile(s.rootFd, entry, content)) return failure(err);
   return std::nullopt;
 }
 
 Message readFile(StoreSession& s, const Fields& f) {
-  std::string content;
-  if (auto refused = readForCaller(s, f[0], content)) return *refused;
+  std::string entry, content;
+  if (auto refused = readableEntry(s, f[0], entry)) return *refused;
+  if (int err = readStoreFile(s.rootFd, entry, content)) return failure(err);
   return okReply({std::move(content)});
 }
 
+// Looked through where it lies, a block at a time: the list of a million names is never held.
 Message findLine(StoreSession& s, const Fields& f) {
-  std::string content;
-  if (auto refused = readForCaller(s, f[0], content)) return *refused;
-  return okReply({corridor::holdsLine(content, f[1]) ? "1" : "0"});
+  std::string entry;
+  if (auto refused = readableEntry(s, f[0], entry)) return *refused;
+  Fd fd(openRegular(s.rootFd, entry.c_str(), O_RDONLY));
+  if (fd.get() < 0) return failure(errno);
+  bool found = false;
+  if (int err = corridor::findLineInFile(fd.get(), f[1], found)) return failure(err);
+  return okReply({found ? "1" : "0"});
 }
 
 Message writeFile(StoreSession& s, const Fields& f) {
