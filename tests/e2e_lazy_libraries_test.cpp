@@ -12,13 +12,12 @@
 
 #include "e2e_fixture.h"
 #include "pty_harness.h"
+#include "protected_menus.h"
 #include "scripted_console.h"
 
 namespace corridor {
 namespace {
 
-using testing::PtySession;
-using testing::TermKey;
 
 // The libraries by the names their files start with; glib and pcre2 come only with chafa, zlib
 // only with libpng.
@@ -60,34 +59,34 @@ class EndToEndLazyLibraries : public testing::CordoFixture {
  protected:
   void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n");
-    write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello"}}));
+    // A protected main menu, as F5 leaves it: the password is asked before the menu is shown.
+    std::string menu;
+    {
+      testing::ScriptedConsole t;
+      ASSERT_TRUE(testing::writeMenuThroughWriter(t, "ALICE", MainMenuPath, {{"Say hello", "", "echo hello"}}, true));
+      menu = t.readFile("ALICE.MNU");
+    }
+    write("root/ALICE.MNU", menu);
   }
 };
 
 TEST_F(EndToEndLazyLibraries, TheFirstScreenMapsNoneAndAPasswordBringsInOnlyItsOwn) {
   // The sound left to choose its device, as most logins do: nothing plays, so nothing opens.
   auto pty = startCordo({.audio = "auto", .graphics = "none"});
-  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  ASSERT_TRUE(pty->waitForText("Enter Current Password", 10)) << pty->output();
   const int menu = menuProcess(pty->pid());
   ASSERT_GT(menu, 0);
-  const std::vector<std::string> atStart = mappedObjects(menu);
-  for (const std::string& library : LazyLibraries) EXPECT_FALSE(maps(atStart, library)) << library;
+  const std::vector<std::string> asking = mappedObjects(menu);
+  for (const std::string& library : LazyLibraries) EXPECT_FALSE(maps(asking, library)) << library;
 
-  // A password set with F5 is hashed: libsodium now, and still nothing of the saver or the sound.
-  pty->sendFunctionKey(5);
-  ASSERT_TRUE(pty->waitForText("SECURITY SETTINGS", 5)) << pty->output();
-  pty->sendKeys(" ");
-  ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(10, 61).text == "x"; }, 5)) << pty->rowText(10);
-  pty->sendKey(TermKey::Enter);
-  ASSERT_TRUE(pty->waitForText("Enter New Password", 5)) << pty->output();
-  pty->sendKeys("hush\r");
-  ASSERT_TRUE(pty->waitForText("Repeat New Password", 5)) << pty->output();
-  pty->sendKeys("hush\r");
-  ASSERT_TRUE(pty->waitUntil([&] { return read("root/ALICE.MNU").rfind('\x1d', 0) == 0; }, 10)) << pty->output();
-  const std::vector<std::string> afterPassword = mappedObjects(menu);
-  EXPECT_TRUE(maps(afterPassword, "libsodium.")) << "the hash was made without libsodium?";
+  // The password checked against its hash: libsodium now, and still nothing of the saver or the sound.
+  pty->sendKeys(toLowerAscii(testing::TestPassword) + "\r");
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  EXPECT_NE(pty->rowText(6).find("Say hello"), std::string::npos);
+  const std::vector<std::string> opened = mappedObjects(menu);
+  EXPECT_TRUE(maps(opened, "libsodium.")) << "the password was checked without libsodium?";
   for (const std::string& library : LazyLibraries)
-    if (library != "libsodium.") EXPECT_FALSE(maps(afterPassword, library)) << library;
+    if (library != "libsodium.") EXPECT_FALSE(maps(opened, library)) << library;
 }
 
 }  // namespace
