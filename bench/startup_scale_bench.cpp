@@ -20,20 +20,30 @@ constexpr int Runs = 21;
 const std::string StateShown = "Tools:  Your Selection?";
 const std::string MainShown = "Main Menu:  Your Selection?";
 
-// The shared objects a process has mapped.
-int mappedObjects(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+// What a process holds: the shared objects it has mapped, and its resident size.
+struct Footprint {
+  int objects = 0;
+  long residentKiB = 0;
+};
+
+Footprint footprint(int pid) {
+  Footprint f;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::set<std::string> objects;
-  for (std::string line; std::getline(in, line);)
+  for (std::string line; std::getline(maps, line);)
     if (auto slash = line.find('/'); slash != std::string::npos && line.find(".so", slash) != std::string::npos)
       objects.insert(line.substr(slash));
-  return static_cast<int>(objects.size());
+  f.objects = static_cast<int>(objects.size());
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) f.residentKiB = std::atol(line.c_str() + 6);
+  return f;
 }
 
-// Seconds from the start of `argv` to `text` on its screen; the objects it had mapped by then in
-// `objects` when given.
+// Seconds from the start of `argv` to `text` on its screen; what it held by then in `held` when
+// given.
 double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, const std::string& text,
-                  int* objects = nullptr) {
+                  Footprint* held = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   PtySession pty(argv, o);
   if (!pty.waitForText(text, 30)) {
@@ -41,7 +51,7 @@ double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, con
     std::exit(1);
   }
   const double seconds = secondsSince(start);
-  if (objects) *objects = mappedObjects(pty.pid());
+  if (held) *held = footprint(pty.pid());
   return seconds;
 }
 
@@ -58,9 +68,9 @@ struct Site {
                  {"XDG_RUNTIME_DIR", runtime.path()}};
   }
   // corridor alone on the plain files of the root, a state to restore.
-  double startCorridor(const std::string& program, int* objects = nullptr) {
+  double startCorridor(const std::string& program, Footprint* held = nullptr) {
     root.leaveState(1);
-    return timeToText({BuildDir + "/" + program}, corridorOptions(root, "auto", "none"), StateShown, objects);
+    return timeToText({BuildDir + "/" + program}, corridorOptions(root, "auto", "none"), StateShown, held);
   }
   // cordo as a login starts it, the menu through the store's helper.
   double startCordo() { return timeToText({BuildDir + "/cordo"}, cordo, MainShown); }
@@ -87,11 +97,11 @@ int main() {
   Site& small = sizes[0].site;
 
   std::vector<double> lazy, eager;
-  int lazyObjects = 0, eagerObjects = 0;
+  Footprint lazyHeld, eagerHeld;
   for (int i = 0; i < Runs; ++i) {
     // Paired and interleaved, so the machine's moods fall on all alike.
-    lazy.push_back(small.startCorridor("corridor", &lazyObjects));
-    eager.push_back(small.startCorridor("corridor-eager", &eagerObjects));
+    lazy.push_back(small.startCorridor("corridor", &lazyHeld));
+    eager.push_back(small.startCorridor("corridor-eager", &eagerHeld));
     for (Size& s : sizes) {
       s.alone.push_back(s.site.startCorridor("corridor"));
       s.throughCordo.push_back(s.site.startCordo());
@@ -107,9 +117,10 @@ int main() {
   }
   std::printf("  budget: 100,000 users at most 1.20x the 1,000-user start\n");
   const double l = median(lazy), e = median(eager);
-  std::printf("libraries opened on first use: %.2f ms, %d shared objects mapped at the first screen\n", l * 1e3,
-              lazyObjects);
-  std::printf("the same program with them linked in (before): %.2f ms, %d shared objects\n", e * 1e3, eagerObjects);
+  std::printf("libraries opened on first use: %.2f ms; at the first screen %d shared objects, %ld KiB resident\n",
+              l * 1e3, lazyHeld.objects, lazyHeld.residentKiB);
+  std::printf("the same program with them linked in (before): %.2f ms; %d shared objects, %ld KiB resident\n", e * 1e3,
+              eagerHeld.objects, eagerHeld.residentKiB);
   std::printf("ratio lazy/linked: %.2f\n", l / e);
   return 0;
 }
