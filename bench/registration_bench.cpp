@@ -1,7 +1,8 @@
-// The registration of a new user on a menu root of 10,000 users: the whole flow (list read, sorted
-// and shown, the empty main menu made, the list read again, changed and written under its lock),
-// and the list change alone, against reading, sorting and writing the same list plainly in C++
-// (with the same replace-by-rename and flush to disk) and against sort(1) writing it to a file.
+// The registration of a new user on a menu root of 10,000 users (or BENCH_USERS): the whole flow
+// (list read, sorted and shown, the empty main menu made, the list read again, changed and written
+// under its lock), and the list change alone, against reading, sorting and writing the same list
+// plainly in C++ (with the same replace-by-rename and flush to disk) and against sort(1) writing it
+// to a file.
 #include <fcntl.h>
 
 #include <cstdio>
@@ -18,7 +19,12 @@ using corridor::testing::readFileBytes;
 
 namespace {
 
-constexpr int Users = 10000;
+// BENCH_USERS sets the size of the list (default 10,000); every user has a menu up to 100,000.
+int users() {
+  const char* n = std::getenv("BENCH_USERS");
+  const int given = n ? std::atoi(n) : 0;
+  return given > 1 ? given : 10000;
+}
 constexpr int Runs = 51;
 const std::string NewUser = "NEWCOMER";
 
@@ -49,7 +55,8 @@ void plainReadSortWrite(const fs::path& list) {
 }  // namespace
 
 int main() {
-  MenuRoot root(Users);
+  const int Users = users();
+  MenuRoot root(Users, Users > 100000 ? 100000 : -1);
   const fs::path list = fs::path(root.path()) / "userlist.mnu";
   const std::string original = readFileBytes(list);
   fs::create_directories(fs::path(root.path()) / "1");
