@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -87,6 +88,48 @@ TEST_F(EndToEndLazyLibraries, TheFirstScreenMapsNoneAndAPasswordBringsInOnlyItsO
   EXPECT_TRUE(maps(opened, "libsodium.")) << "the password was checked without libsodium?";
   for (const std::string& library : LazyLibraries)
     if (library != "libsodium.") EXPECT_FALSE(maps(opened, library)) << library;
+}
+
+// The file of a library this test program has mapped itself, by the start of its name.
+std::string libraryFile(const std::string& prefix) {
+  std::istringstream maps(readAll("/proc/self/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0) return line.substr(line.find('/'));
+  }
+  return {};
+}
+
+class EndToEndMissingLibrary : public testing::CordoFixture {
+ protected:
+  void writeMenus() override {
+    write("root/userlist.mnu", "ALICE\r\n");
+    write("root/ALICE.MNU", testing::menuFileBytes({{"Say hello", "", "echo hello"}}));
+  }
+};
+
+TEST_F(EndToEndMissingLibrary, TheSaverRunsInTextAndTheLibraryIsNamedWhenTheMenuEnds) {
+  // libpng made unreadable for this login alone: /dev/null over its file in a mount namespace of
+  // its own, which only root may make.
+  const std::string png = libraryFile("libpng16.");
+  ASSERT_FALSE(png.empty());
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+  auto pty = startCordo({.prefix = {"unshare", "-m", "sh", "-c", "mount --bind /dev/null \"$0\" && exec \"$@\"", png},
+                         .graphics = "kitty"});
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  // Space starts the saver: with no PNG encoder for kitty, the text saver with its running line.
+  pty->sendKeys(" ");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(25).find("Screensaver") != std::string::npos; }, 5))
+      << pty->output();
+  EXPECT_EQ(pty->output().find("\x1b_G"), std::string::npos) << "a kitty picture was sent";
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  pty->sendFunctionKey(7);
+  ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
+  EXPECT_EQ(pty->waitForExit(10), 0);
+  EXPECT_NE(pty->output().find("corridor: cannot use libpng16.so.16 for the saver's kitty and recorded frames: "),
+            std::string::npos)
+      << pty->output();
 }
 
 }  // namespace
