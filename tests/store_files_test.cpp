@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/ascii.h"
 #include "common/store_protocol.h"
@@ -414,6 +415,31 @@ TEST_F(StoreFilesTest, TheLoginsOwnFilesStayInTheSessionFolder) {
   EXPECT_EQ(sorted(f.listFiles("*.*")), sorted({"choice.bat", me + ".new", me + ".old"}));
   for (auto& e : fs::directory_iterator(root.path()))
     EXPECT_EQ(e.path().filename().string()[0], '.') << "only the store's own hidden files: " << e.path();
+}
+
+TEST_F(StoreFilesTest, AHelperThatKnowsNoLineSearchHasTheListReadInstead) {
+  // A login's helper from before an upgrade: it answers Other to FindLine, and serves Read.
+  int peer[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, peer), 0);
+  const std::string list = "ANNA\r\n" + me + "\r\n";
+  std::thread oldHelper([fd = peer[1], list] {
+    std::string in;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+      in.append(buf, static_cast<std::size_t>(n));
+      for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
+        const bool read = m.code == static_cast<std::uint8_t>(Op::Read);
+        const auto reply = store::encodeFrame(read ? store::okReply({list}) : store::errorReply(store::ErrorKind::Other));
+        if (write(fd, reply->data(), reply->size()) < 0) return;
+      }
+    }
+  });
+  files = std::make_unique<StoreFiles>(peer[0], session.path());
+  EXPECT_EQ(files->findLine("..\\userlist.mnu", me), DosFiles::LineSearch::Found);
+  EXPECT_EQ(files->findLine("..\\userlist.mnu", "ZED"), DosFiles::LineSearch::Absent);
+  files.reset();  // closes the program's end: the old helper reads the end and stops
+  oldHelper.join();
+  close(peer[1]);
 }
 
 TEST_F(StoreFilesTest, AStoreThatIsGoneFailsEveryCallAtOnce) {

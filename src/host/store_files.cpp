@@ -292,7 +292,10 @@ DosFiles::LineSearch StoreFiles::findLine(std::string_view name, std::string_vie
   if (!sn || (store_->listHeld && isUserList(*sn))) return DosFiles::findLine(name, line);
   closeAll();
   auto fields = ask(Op::FindLine, {*sn, std::string(line)});
-  if (!fields) return LineSearch::Failed;
+  // A login's helper started before an upgrade answers Other to a request it does not know, while
+  // every restart after an item runs the new menu program: the file is read here then.
+  if (!fields)
+    return error_ == FileError::Other && !store_->broken() ? DosFiles::findLine(name, line) : LineSearch::Failed;
   if (fields->size() != 1 || ((*fields)[0] != "1" && (*fields)[0] != "0")) {
     fail(FileError::Other);
     return LineSearch::Failed;
