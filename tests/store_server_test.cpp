@@ -471,4 +471,36 @@ TEST_F(StoreServer, ServesAConnectionUntilAMalformedFrame) {
   EXPECT_EQ(slurp(root + "/ALICE.F"), "x");
 }
 
+// What the store refuses or fails goes to its log, one line each, with the caller and the file but
+// never what was to be written; the answers that are part of the work do not, and a caller who
+// keeps asking cannot flood it.
+TEST_F(StoreServer, LogsRefusalsWithoutContentAndWithoutFlooding) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  StoreSession& s = open(root);
+  s.caller.owner = "ALICE";
+  std::vector<std::string> logged;
+  s.log = [&logged](const std::string& line) { logged.push_back(line); };
+  std::string out = *encodeFrame(request(Op::Hello)) + *encodeFrame(request(Op::Read, {"ALICE.X"})) +
+                    *encodeFrame(request(Op::MayActAs, {"BOB"})) +
+                    *encodeFrame(request(Op::Write, {"BOB.MNU", "secret-content"})) +
+                    *encodeFrame(request(Op::Read, {"A\nB"}));
+  for (int i = 0; i < 25; ++i) out += *encodeFrame(request(Op::Delete, {"BOB.*"}));
+  std::string bad;
+  appendLength(bad, kMaxFrameBytes + 1);
+  out += bad;
+  ASSERT_EQ(write(sv[1], out.data(), out.size()), static_cast<ssize_t>(out.size()));
+  network::serveConnection(s, sv[0]);
+  close(sv[0]);
+  close(sv[1]);
+  const std::string uid = std::to_string(getuid());
+  ASSERT_EQ(logged.size(), 22u);
+  EXPECT_EQ(logged[0], "write BOB.MNU: refused for uid " + uid + " (ALICE)");
+  EXPECT_EQ(logged[1], "read A?B: bad name for uid " + uid + " (ALICE)");
+  EXPECT_EQ(logged[2], "delete BOB.*: refused for uid " + uid + " (ALICE)");
+  EXPECT_EQ(logged[20], "uid " + uid + ": further refusals of this connection are not logged");
+  EXPECT_EQ(logged[21], "a malformed request from uid " + uid + " ended its connection");
+  for (const std::string& line : logged) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,8 +40,16 @@ constexpr const char* kHelp =
     "given); cordo starts it once per login. Installed setgid, it takes its settings from\n"
     CORRIDOR_SETTINGS_FILE " alone; otherwise --root names a development store of one's own.\n";
 
+// One line to the log of logins (LOG_AUTHPRIV), where journald keeps it with them.
+void logLine(int priority, const std::string& line) {
+  ::openlog(kProgram, LOG_PID, LOG_AUTHPRIV);
+  ::syslog(priority, "%s", line.c_str());
+}
+
+// A helper that will not serve says why on its standard error, which cordo shows, and in the log.
 int refuse(const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+  logLine(LOG_ERR, why);
   return 1;
 }
 
@@ -209,6 +218,7 @@ int main(int argc, char** argv) {
   session.uid = getuid();
   session.connection = connection.number;
   session.fileMode = fileMode;
+  session.log = [](const std::string& line) { logLine(LOG_WARNING, line); };
   network::serveConnection(session, args.fd);
   return 0;
 }

@@ -628,6 +628,56 @@ std::string defaultMenuOwner(int rootFd) {
   return store::isPlainBaseName(owner) && !isReservedOwner(owner) ? owner : std::string();
 }
 
+namespace {
+
+struct RequestName {
+  Op op;
+  const char* name;
+  bool namesAFile;  // its first field is the name of a file or a user
+};
+constexpr RequestName kRequestNames[] = {
+    {Op::Hello, "hello", false},        {Op::Read, "read", true},
+    {Op::Write, "write", true},         {Op::Exists, "exists", true},
+    {Op::List, "list", true},           {Op::Delete, "delete", true},
+    {Op::Rename, "rename", true},       {Op::ListLock, "lock the user list", false},
+    {Op::ListWrite, "write the user list", false}, {Op::ListUnlock, "unlock the user list", false},
+    {Op::CopyUser, "copy the menus of", true},     {Op::MayActAs, "act as", true},
+    {Op::Defaults, "read the default menus", false}, {Op::SetDefaults, "set the default menus to", true},
+    {Op::Check, "check", false},        {Op::Admin, "administer", false},
+    {Op::FindLine, "find a line in", true},
+};
+constexpr const char* kErrorWords[] = {"", "not found", "refused", "exists", "failed", "bad name", "busy"};
+constexpr int kMostRefusalsLogged = 20;
+
+// A name from outside, as a log line may hold it.
+std::string loggableName(std::string_view name) {
+  std::string out;
+  for (char c : name.substr(0, 64)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  return name.size() > 64 ? out + "..." : out;
+}
+
+// Answers a caller is told as part of the work (a file not there yet, a name taken, the list
+// held by someone else, a question of rights) are no news for the log.
+bool worthLogging(const Message& request, ErrorKind kind) {
+  if (kind == ErrorKind::NotFound || kind == ErrorKind::Exists || kind == ErrorKind::Busy) return false;
+  return static_cast<Op>(request.code) != Op::MayActAs;
+}
+
+}  // namespace
+
+std::string describeRefusal(const StoreSession& s, const Message& request, ErrorKind kind) {
+  std::string what = "request " + std::to_string(request.code);
+  for (const RequestName& r : kRequestNames)
+    if (static_cast<std::uint8_t>(r.op) == request.code) {
+      what = r.name;
+      if (r.namesAFile && !request.fields.empty()) what += " " + loggableName(request.fields[0]);
+    }
+  const auto k = static_cast<std::size_t>(kind);
+  const std::string word = k < std::size(kErrorWords) && k > 0 ? kErrorWords[k] : "failed";
+  return what + ": " + word + " for uid " + std::to_string(s.uid) +
+         (s.caller.owner.empty() ? std::string() : " (" + s.caller.owner + ")");
+}
+
 void releaseUserListLock(StoreSession& s) {
   if (s.listLockFd >= 0) close(s.listLockFd);
   s.listLockFd = -1;
@@ -650,9 +700,19 @@ void serveConnection(StoreSession& s, int socketFd) {
   while (!s.ended) {
     Message request;
     store::FrameStatus status = store::takeMessage(buffer, assembly, request);
-    if (status == store::FrameStatus::Malformed) break;
+    if (status == store::FrameStatus::Malformed) {
+      if (s.log) s.log("a malformed request from uid " + std::to_string(s.uid) + " ended its connection");
+      break;
+    }
     if (status == store::FrameStatus::Complete) {
-      auto frame = store::encodeMessage(handleRequest(s, request));
+      const Message reply = handleRequest(s, request);
+      if (auto kind = store::errorKindOf(reply); kind && s.log && worthLogging(request, *kind)) {
+        if (s.refusalsLogged < kMostRefusalsLogged) s.log(describeRefusal(s, request, *kind));
+        else if (s.refusalsLogged == kMostRefusalsLogged)
+          s.log("uid " + std::to_string(s.uid) + ": further refusals of this connection are not logged");
+        ++s.refusalsLogged;
+      }
+      auto frame = store::encodeMessage(reply);
       if (!frame) frame = store::encodeFrame(errorReply(ErrorKind::Other));
       if (!sendAll(socketFd, *frame)) break;
       continue;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,15 @@ struct StoreSession {
   // however busy the connection keeps itself, so that nobody can keep the list from the others.
   int listHoldMs = 3000;
   long long listCoolUntilMs = 0;  // after a hold ran out: no new one before this
+  // Where refused and failed requests are told (syslog in the helper); nothing when empty.
+  std::function<void(const std::string&)> log;
+  int refusalsLogged = 0;  // so that a caller who keeps asking cannot flood the log
 };
+
+// The log line of a request the store refused or failed: the request, the file it names (never
+// what is written) and the caller.
+std::string describeRefusal(const StoreSession& session, const corridor::store::Message& request,
+                            corridor::store::ErrorKind kind);
 
 // The reply to one request. Never throws; a failure is an Error reply.
 corridor::store::Message handleRequest(StoreSession& session, const corridor::store::Message& request);
