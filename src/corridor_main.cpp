@@ -1,7 +1,9 @@
-// corridor: the menu program. cordo starts it in the menu root; it ends after writing choice.bat and
-// reports the directory it ended in, where cordo finds the batch.
+// corridor: the menu program. cordo runs it in the session folder (linked into cordo itself, in a
+// child of its own for every turn); it ends after writing choice.bat and reports the directory it
+// ended in, where cordo finds the batch. Built alone it is the corridor program.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -29,6 +31,8 @@
 #include "host/system_clock.h"
 #include "host/system_log.h"
 #include "host/terminal_type.h"
+#include "menu_program.h"
+#include "network/network_identity.h"
 #include "shell/startup.h"
 
 namespace {
@@ -39,6 +43,23 @@ std::string networkDirectory() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : (exe.parent_path() / "network").string();
+}
+
+// Whether `network` holds the network commands shipped with this program (beside it, or beside a
+// cordo in bin/), whose answers the program can give itself.
+bool isShippedNetwork(const std::string& network) {
+  struct stat named {};
+  if (network.empty() || ::stat((network + "/whoami").c_str(), &named) != 0) return false;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return false;
+  for (const auto& dir : {exe / "network", exe / ".." / "libexec" / "corridor" / "network"}) {
+    struct stat shipped {};
+    if (::stat((dir / "whoami").c_str(), &shipped) == 0 && shipped.st_dev == named.st_dev &&
+        shipped.st_ino == named.st_ino)
+      return true;
+  }
+  return false;
 }
 
 // Set by cordo once the login's first run has shown the settings' warnings.
@@ -135,7 +156,7 @@ bool terminalIsUsable() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int corridor::runMenuProgram(int argc, char** argv) {
   using namespace corridor;
   if (auto option = programOption(argc, argv)) {
     answerProgramOption(*option, "corridor", kHelp);
@@ -176,6 +197,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<DosFiles> menuRoot = menuFiles();
     DosFiles& files = *menuRoot;
     ShellCommandRunner runner(networkDirectory());
+    // The who-am-I capture at every start, without a process for it.
+    if (isShippedNetwork(runner.networkDirectory())) runner.answerItself("whoami", network::whoAmIOutput);
     SodiumPasswordHasher passwords;
     {
       MusicPlayer music(*sink);
@@ -224,3 +247,7 @@ int main(int argc, char** argv) {
   if (status == 0 || status == FailedStatus) reportFinalDirectory(report, finalDirectory);
   return status;
 }
+
+#ifndef CORRIDOR_MENU_LINKED_IN
+int main(int argc, char** argv) { return corridor::runMenuProgram(argc, argv); }
+#endif

@@ -44,7 +44,8 @@ class StartCommand : public ::testing::Test {
   void SetUp() override {
     for (const char* d : {"bin/network", "root", "net", "c/Work/Src", "run"}) fs::create_directories(top / d);
     fs::permissions(top / "run", fs::perms::owner_all);
-    fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "cordo", top / "bin/cordo");
+    // The cycle with a stand-in menu: cordo as built for it, starting the corridor beside it.
+    fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "cordo-testbed", top / "bin/cordo");
     fs::copy_file(fs::path(CORRIDOR_BUILD_DIR) / "network/corridor-store", top / "bin/network/corridor-store");
     writeScript(top / "net/whoami", "echo \"You are user T attached to server S, connection $CORDO_CONNECTION.\"\n");
     writeScript(top / "net/logout", "echo \"logout on $CORDO_CONNECTION\" > \"$CORDO_ROOT/logged-out\"\necho bye\n");

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "host/plain_command.h"
 
 extern char** environ;
 
@@ -41,8 +44,10 @@ void passOnEnding(int sig) {
 
 }  // namespace
 
-int startChild(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error) {
-  // Everything the child needs is built before the fork.
+namespace {
+
+// Everything a child needs is built before the fork: the environment with the added entries.
+std::vector<std::string> childEnvironment(const ChildOptions& options) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
@@ -52,13 +57,21 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
     if (!replaced) environment.push_back(entry);
   }
   environment.insert(environment.end(), options.addedEnvironment.begin(), options.addedEnvironment.end());
-  std::vector<char*> envp, args;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argCopy = argv;
-  for (auto& a : argCopy) args.push_back(a.data());
-  args.push_back(nullptr);
+  return environment;
+}
 
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+int forkChild(const ChildOptions& options, const std::string& what, std::string& error) {
+  // Whatever cordo's streams hold would otherwise be written twice.
+  std::fflush(nullptr);
   // Held back over the fork: the child takes them only once its own dispositions are back.
   sigset_t ending, before;
   sigemptyset(&ending);
@@ -72,7 +85,7 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
   }
   if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
-    error = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
+    error = "cannot start " + what + ": " + std::strerror(errno);
     return -1;
   }
   if (pid > 0) {
@@ -81,6 +94,7 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
   }
 
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  gRunningChild = 0;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -92,8 +106,44 @@ int startChild(const std::vector<std::string>& argv, const ChildOptions& options
     int flags = fcntl(fd, F_GETFD);
     if (flags < 0 || fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) < 0) failInChild("descriptor " + std::to_string(fd));
   }
-  execve(args[0], args.data(), envp.data());
-  failInChild(std::string("cannot start ") + argv[0]);
+  return 0;
+}
+
+int startChild(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error) {
+  std::vector<std::string> environment = childEnvironment(options);
+  std::vector<std::string> argCopy = argv, fallbackCopy = options.shellFallback;
+  std::vector<char*> envp = pointersTo(environment), args = pointersTo(argCopy), fallback = pointersTo(fallbackCopy);
+  int pid = forkChild(options, argv[0], error);
+  if (pid != 0) return pid;
+  if (options.shellFallback.empty()) {
+    execve(args[0], args.data(), envp.data());
+    failInChild(std::string("cannot start ") + argv[0]);
+  }
+  // Looked up here, in the directory the line runs in, as the shell would have.
+  auto entry = [&](std::string_view name) -> const char* {
+    for (const auto& e : environment)
+      if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+        return e.c_str() + name.size() + 1;
+    return nullptr;
+  };
+  const char* path = entry("PATH");
+  if (auto program = corridor::findProgram(argv[0], path ? path : "")) {
+    std::string pwd = "PWD=" + corridor::shellPwd(entry("PWD"));
+    std::erase_if(environment, [](const std::string& e) { return e.rfind("PWD=", 0) == 0; });
+    environment.push_back(std::move(pwd));
+    envp = pointersTo(environment);
+    execve(program->c_str(), args.data(), envp.data());
+  }
+  execve(fallback[0], fallback.data(), envp.data());
+  failInChild(std::string("cannot start ") + fallbackCopy[0]);
+}
+
+std::vector<std::string> shellLine(const std::string& line, ChildOptions& options) {
+  options.shellFallback = {corridor::kShellPath, "-c", line};
+  if (auto words = corridor::plainCommandWords(line)) return *words;
+  std::vector<std::string> viaShell = std::move(options.shellFallback);
+  options.shellFallback.clear();
+  return viaShell;
 }
 
 int waitChild(int pid) {

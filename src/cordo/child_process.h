@@ -15,11 +15,21 @@ struct ChildOptions {
   std::vector<int> inheritedFds;          // close-on-exec descriptors this child keeps
   std::vector<std::string> addedEnvironment;  // NAME=VALUE on top of cordo's environment
   int endedBy = 0;  // the signal that ends it when cordo is asked to end; 0: the one cordo had
+  // Started as a shell starts a command: argv[0] searched on PATH once in the directory, PWD
+  // exported as a shell exports it, and this shell line started instead when the program is not
+  // found or cannot be started, so that the shell says why with its own words and status.
+  std::vector<std::string> shellFallback;
 };
 
-// Starts argv[0] (a path, no PATH search) with the arguments. Returns the process id, or -1 with
-// a one-line reason in `error`.
+// Starts argv[0] (a path, no PATH search unless there is a shell fallback) with the arguments.
+// Returns the process id, or -1 with a one-line reason in `error`.
 int startChild(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error);
+// The options for a command line as a shell would run it: started directly when it has nothing
+// for a shell to do, else through /bin/sh -c. Returns the argv to start.
+std::vector<std::string> shellLine(const std::string& line, ChildOptions& options);
+// The fork alone, with the child's set-up done in the child: 0 there, the process id in cordo,
+// or -1 with the reason (naming `what`) in `error`. The child ends with _exit.
+int forkChild(const ChildOptions& options, const std::string& what, std::string& error);
 // Waits for the child and returns its wait status.
 int waitChild(int pid);
 // "ended with status 3", "was ended by signal 9 (Killed)".

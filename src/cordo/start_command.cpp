@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -109,17 +111,46 @@ std::optional<std::string> readReport(int fd) {
   return text.substr(0, end);
 }
 
-// The menu program starts in the session folder, which cordo has entered; it keeps the report
-// pipe and the store's socket, and nothing else of cordo's.
-MenuRun runMenuProgram(const CordoSettings& settings, const StoreLink& store) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
+// The menu program runs in a child forked from cordo, which never runs any of it itself: every
+// turn starts from the state before any menu ran, nothing of one run is left for the next, and the
+// libraries are mapped once per login. It starts in the session folder, which cordo has entered,
+// and is told the report pipe and the store's socket as the corridor program is.
+[[noreturn]] void runMenuInChild(MenuProgram menu, int reportFd, int storeFd) {
+  setenv(kReportVariable, std::to_string(reportFd).c_str(), 1);
+  setenv(kStoreVariable, std::to_string(storeFd).c_str(), 1);
+  // As ps and top show it.
+  prctl(PR_SET_NAME, "corridor", 0, 0, 0);
+  char name[] = "corridor";
+  char* argv[] = {name, nullptr};
+  int status = 70;
+  try {
+    status = menu(1, argv);
+  } catch (...) {
+  }
+  std::cout.flush();
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+// Without a linked-in menu (a testbed's cordo), the corridor program beside cordo is started; it
+// keeps the report pipe and the store's socket, and nothing else of cordo's.
+int startMenuProgram(const CordoSettings& settings, const StoreLink& store, const int fds[2], std::string& error) {
   ChildOptions options;
   options.inheritedFds = {fds[1], store.socketFd};
   options.addedEnvironment.push_back(std::string(kReportVariable) + "=" + std::to_string(fds[1]));
   options.addedEnvironment.push_back(std::string(kStoreVariable) + "=" + std::to_string(store.socketFd));
+  return startChild({settings.corridorPath}, options, error);
+}
+
+MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const StoreLink& store) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
   std::string error;
-  int pid = startChild({settings.corridorPath}, options, error);
+  int pid = menu ? forkChild(ChildOptions(), "the menu program", error) : startMenuProgram(settings, store, fds, error);
+  if (pid == 0) {
+    close(fds[0]);
+    runMenuInChild(menu, fds[1], store.socketFd);
+  }
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
@@ -210,7 +241,7 @@ int runCommandShell(const ShellSettings& shell, const std::string& directory, co
 
 }  // namespace
 
-int runStartCommand(int argc, char** argv) {
+int runStartCommand(int argc, char** argv, MenuProgram menu) {
   Invocation invocation = parseInvocation(argc > 0 && argv[0] ? argv[0] : "",
                                           std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (invocation.kind == InvocationKind::ShowHelp || invocation.kind == InvocationKind::ShowVersion) {
@@ -295,7 +326,7 @@ int runStartCommand(int argc, char** argv) {
       complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
       return record.end(1);
     }
-    MenuRun run = runMenuProgram(settings, store);
+    MenuRun run = runMenuProgram(settings, menu, store);
     // A menu program that was killed leaves the terminal as it had set it, mouse reports too,
     // which would reach the next program as typed text.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);

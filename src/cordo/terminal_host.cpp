@@ -1,4 +1,4 @@
-// Shell lines run on the terminal itself, so interactive programs work and Ctrl-C reaches them;
+// Shell lines run on the terminal itself (directly when a shell has nothing to do for them), so interactive programs work and Ctrl-C reaches them;
 // only the two ends of a pipe to more go through pipes of ours.
 #include "cordo/terminal_host.h"
 
@@ -16,8 +16,6 @@
 namespace cordo {
 
 namespace {
-
-constexpr const char* kShell = "/bin/sh";
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -58,7 +56,9 @@ void readInto(int fd, const ChunkSink& sink) {
 void TerminalHost::write(std::string_view text) { writeAll(1, text); }
 
 void TerminalHost::runShell(const std::string& command, const std::string& directory) {
-  runAndWait({kShell, "-c", command}, inDirectory(directory));
+  ChildOptions options = inDirectory(directory);
+  std::vector<std::string> argv = shellLine(command, options);
+  runAndWait(argv, options);
 }
 
 void TerminalHost::runShellInto(const std::string& command, const std::string& directory, const ChunkSink& sink) {
@@ -67,7 +67,7 @@ void TerminalHost::runShellInto(const std::string& command, const std::string& d
   ChildOptions options = inDirectory(directory);
   options.standardOutput = fds[1];
   std::string error;
-  int pid = startChild({kShell, "-c", command}, options, error);
+  int pid = startChild(shellLine(command, options), options, error);
   close(fds[1]);
   if (pid < 0) {
     writeAll(2, "cordo: " + error + "\n");
@@ -85,7 +85,7 @@ void TerminalHost::runShellFrom(const std::string& command, const std::string& d
   ChildOptions options = inDirectory(directory);
   options.standardInput = fds[0];
   std::string error;
-  int pid = startChild({kShell, "-c", command}, options, error);
+  int pid = startChild(shellLine(command, options), options, error);
   close(fds[0]);
   if (pid < 0) writeAll(2, "cordo: " + error + "\n");
   else writeAll(fds[1], input);  // SIGPIPE is ignored in cordo: a reader that stops early is fine

@@ -1,6 +1,8 @@
-// Command lines go to /bin/sh -c, with the network commands first on PATH.
+// Command lines with the network commands first on PATH: a line with nothing for a shell to do
+// (one plain output redirection at most) is started directly, any other goes to /bin/sh -c.
 #include "host/shell_command_runner.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,11 +10,58 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "host/plain_command.h"
 
 extern char** environ;
 
 namespace corridor {
+
+namespace {
+
+// "WORDS" or "WORDS > FILE" with plain words: what the line runs and where its output goes.
+struct PlainLine {
+  std::vector<std::string> words;
+  std::string output;  // empty: the program's own standard output
+};
+
+std::optional<PlainLine> plainLine(const std::string& line) {
+  const size_t arrow = line.find('>');
+  // "2>" and ">>" mean more than a plain redirection; only " > FILE" is taken here.
+  if (arrow != std::string::npos && (arrow == 0 || (line[arrow - 1] != ' ' && line[arrow - 1] != '\t')))
+    return std::nullopt;
+  auto words = plainCommandWords(line.substr(0, arrow));
+  if (!words) return std::nullopt;
+  if (arrow == std::string::npos) return PlainLine{std::move(*words), {}};
+  auto target = plainCommandWords(line.substr(arrow + 1));
+  if (!target || target->size() != 1) return std::nullopt;
+  return PlainLine{std::move(*words), target->back()};
+}
+
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The shell's own output redirection: created with 0666 less the umask, emptied if it is there.
+int openOutput(const std::string& name) { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+
+bool waitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+}  // namespace
 
 ShellCommandRunner::ShellCommandRunner(std::string networkDirectory) : network_(std::move(networkDirectory)) {}
 
@@ -23,22 +72,54 @@ bool ShellCommandRunner::run(const std::string& commandLine) {
   else path += ":/usr/local/bin:/usr/bin:/bin";
   env.push_back("PATH=" + path);
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "PATH=", 5) != 0 && std::strncmp(*e, "PWD=", 4) != 0) env.emplace_back(*e);
+  // As the shell exports it, whichever way the line is started.
+  env.push_back("PWD=" + shellPwd(std::getenv("PWD")));
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::string shell = "/bin/sh", dashC = "-c", line = commandLine;
+  if (std::optional<PlainLine> plain = plainLine(commandLine)) {
+    const std::optional<std::string> program = findProgram(plain->words.front(), path);
+    const auto builtIn = builtIns_.find(plain->words.front());
+    if (program && plain->words.size() == 1 && builtIn != builtIns_.end() &&
+        *program == network_ + "/" + plain->words.front()) {
+      std::string output;
+      builtIn->second(output);
+      if (plain->output.empty()) {
+        writeAll(1, output);
+        return true;
+      }
+      const int fd = openOutput(plain->output);
+      // The shell would have said so on standard error and run nothing; the caller finds no file.
+      if (fd < 0) return true;
+      writeAll(fd, output);
+      ::close(fd);
+      return true;
+    }
+    if (program) {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      if (!plain->output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, plain->output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      std::vector<char*> argv;
+      for (auto& w : plain->words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      pid_t pid;
+      const int failed = posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn_file_actions_destroy(&actions);
+      if (failed == 0) return waitFor(pid);
+      // What cannot be started so is the shell's to explain, in its own words.
+    }
+  }
+
+  std::string shell = kShellPath, dashC = "-c", line = commandLine;
   char* argv[] = {shell.data(), dashC.data(), line.data(), nullptr};
   pid_t pid;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
+  if (posix_spawn(&pid, kShellPath, nullptr, nullptr, argv, envp.data()) != 0) return false;
   // 127 from the shell itself with nothing run means the interpreter could not start its work; the
   // command's own status is not ours to report.
-  return true;
+  return waitFor(pid);
 }
 
 }  // namespace corridor

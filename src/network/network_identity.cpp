@@ -66,6 +66,12 @@ std::string whoAmILine(std::string_view name, std::string_view server, int conne
          ", connection " + std::to_string(connection) + ".";
 }
 
+int whoAmIOutput(std::string& output) {
+  const auto connection = sessionConnection();
+  output = (connection ? whoAmILine(loginName(), serverName(), *connection) : std::string(kNotAttachedText)) + "\n";
+  return connection ? 0 : 1;
+}
+
 std::string logoutLine(std::string_view name, std::string_view server, std::optional<int> connection) {
   std::string line = std::string(name) + " logged out from server " + std::string(server);
   if (connection) line += ", connection " + std::to_string(*connection);

@@ -29,4 +29,7 @@ std::string logoutLine(std::string_view name, std::string_view server, std::opti
 
 inline constexpr const char* kNotAttachedText = "You are not attached to a server.";
 
+// What whoami prints, its line ending included, and its exit status: 0, or 1 without a session.
+int whoAmIOutput(std::string& output);
+
 }  // namespace network

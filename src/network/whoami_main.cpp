@@ -19,11 +19,8 @@ int main(int argc, char** argv) {
     corridor::answerProgramOption(*option, "whoami", kHelp);
     return 0;
   }
-  auto connection = network::sessionConnection();
-  if (!connection) {
-    std::puts(network::kNotAttachedText);
-    return 1;
-  }
-  std::puts(network::whoAmILine(network::loginName(), network::serverName(), *connection).c_str());
-  return 0;
+  std::string output;
+  const int status = network::whoAmIOutput(output);
+  std::fputs(output.c_str(), stdout);
+  return status;
 }

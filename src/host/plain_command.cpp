@@ -1,0 +1,80 @@
+#include "host/plain_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace corridor {
+
+namespace {
+
+// Everything that means something to a shell somewhere in a line; braces and "!" too, which only
+// some shells give a meaning, since a line sent to the shell needlessly loses nothing.
+constexpr std::string_view kShellCharacters = ";&|<>()$`\\\"'*?[]~#={}!";
+
+// The first words that run inside the shell, or start one of its compound commands.
+constexpr std::array<std::string_view, 55> kShellWords = {
+    ".",      ":",      "[",       "[[",      "]]",     "alias",    "bg",      "break",  "case",   "cd",
+    "chdir",  "command", "continue", "declare", "do",     "done",     "echo",    "elif",   "else",   "esac",
+    "eval",   "exec",   "exit",    "export",  "false",  "fc",       "fg",      "fi",     "for",    "function",
+    "getopts", "hash",  "if",      "in",      "jobs",   "kill",     "let",     "local",  "printf", "pwd",
+    "read",   "readonly", "return", "select", "set",    "shift",    "source",  "test",   "then",   "time",
+    "times",  "trap",   "true",    "type",    "ulimit"};
+constexpr std::array<std::string_view, 6> kMoreShellWords = {"umask", "unalias", "unset", "until", "wait", "while"};
+
+bool isShellWord(std::string_view word) {
+  auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), word) != list.end(); };
+  return in(kShellWords) || in(kMoreShellWords);
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> plainCommandWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7f || kShellCharacters.find(c) != std::string_view::npos) return std::nullopt;
+    word += c;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  if (words.empty() || isShellWord(words.front())) return std::nullopt;
+  return words;
+}
+
+std::optional<std::string> findProgram(const std::string& name, std::string_view path) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? std::optional(name) : std::nullopt;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(path.find(':', start), path.size());
+    const std::string_view dir = path.substr(start, end - start);
+    const std::string candidate = dir.empty() ? name : std::string(dir) + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+    if (end == path.size()) return std::nullopt;
+    start = end + 1;
+  }
+}
+
+std::string shellPwd(const char* inherited) {
+  struct stat here {}, named {};
+  if (inherited && inherited[0] == '/' && ::stat(".", &here) == 0 && ::stat(inherited, &named) == 0 &&
+      here.st_dev == named.st_dev && here.st_ino == named.st_ino)
+    return inherited;
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace corridor

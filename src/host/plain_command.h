@@ -1,0 +1,28 @@
+// Command lines a shell has nothing to do for: plain words naming a program and its arguments.
+// Such a line is started directly, as make does, which spares a /bin/sh for every command; any
+// other line still goes through /bin/sh -c, and the result is the same either way.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corridor {
+
+inline constexpr const char* kShellPath = "/bin/sh";
+
+// The words of a line with nothing for a shell to do: no quoting, expansion, globbing,
+// redirection, pipe, list, comment, assignment or control character, and a first word that is no
+// shell builtin or keyword (those act in the shell itself). Nothing for any other line.
+std::optional<std::vector<std::string>> plainCommandWords(std::string_view line);
+
+// The program a name stands for, searched on `path` as a shell searches it (a name with a slash
+// is taken as it is; an empty entry is the current directory); nothing when none is executable.
+std::optional<std::string> findProgram(const std::string& name, std::string_view path);
+
+// The PWD a shell exports for its commands: the inherited one when it is absolute and names the
+// current directory, else the current directory's physical path. Empty when there is none.
+std::string shellPwd(const char* inherited);
+
+}  // namespace corridor
