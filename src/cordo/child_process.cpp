@@ -155,6 +155,12 @@ int waitChild(int pid) {
   return reaped < 0 ? 0 : status;
 }
 
+int waitLine(int pid, const ChildOptions& options) {
+  const int status = waitChild(pid);
+  if (!options.shellFallback.empty()) writeAll(2, corridor::shellSignalMessage(status));
+  return status;
+}
+
 int shellStatus(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;

@@ -32,6 +32,9 @@ std::vector<std::string> shellLine(const std::string& line, ChildOptions& option
 int forkChild(const ChildOptions& options, const std::string& what, std::string& error);
 // Waits for the child and returns its wait status.
 int waitChild(int pid);
+// Waits for a child started with `options` and says on standard error what the shell would have
+// said of its end, where it was started without one.
+int waitLine(int pid, const ChildOptions& options);
 // "ended with status 3", "was ended by signal 9 (Killed)".
 std::string describeEnding(int waitStatus);
 // The status a shell reports for a wait status: the exit status, or 128 + the signal.

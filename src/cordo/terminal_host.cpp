@@ -39,7 +39,7 @@ void runAndWait(const std::vector<std::string>& argv, const ChildOptions& option
     writeAll(2, "cordo: " + error + "\n");
     return;
   }
-  waitChild(pid);
+  waitLine(pid, options);
 }
 
 void readInto(int fd, const ChunkSink& sink) {
@@ -76,7 +76,7 @@ void TerminalHost::runShellInto(const std::string& command, const std::string& d
   }
   // Closing our end before waiting: a writer that is still going gets SIGPIPE when more is quit.
   close(fds[0]);
-  if (pid >= 0) waitChild(pid);
+  if (pid >= 0) waitLine(pid, options);
 }
 
 void TerminalHost::runShellFrom(const std::string& command, const std::string& directory, const std::string& input) {
@@ -90,7 +90,7 @@ void TerminalHost::runShellFrom(const std::string& command, const std::string& d
   if (pid < 0) writeAll(2, "cordo: " + error + "\n");
   else writeAll(fds[1], input);  // SIGPIPE is ignored in cordo: a reader that stops early is fine
   close(fds[1]);
-  if (pid >= 0) waitChild(pid);
+  if (pid >= 0) waitLine(pid, options);
 }
 
 void TerminalHost::readStandardInput(const ChunkSink& sink) { readInto(0, sink); }

@@ -1,11 +1,14 @@
 #include "host/plain_command.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <csignal>
+#include <cstring>
 
 namespace corridor {
 
@@ -75,6 +78,14 @@ std::string shellPwd(const char* inherited) {
     return inherited;
   char buffer[PATH_MAX];
   return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string shellSignalMessage(int waitStatus) {
+  if (!WIFSIGNALED(waitStatus)) return {};
+  const int sig = WTERMSIG(waitStatus);
+  if (sig == SIGINT || sig == SIGPIPE) return {};
+  const char* name = strsignal(sig);
+  return std::string(name ? name : "Unknown signal") + (WCOREDUMP(waitStatus) ? " (core dumped)" : "") + "\n";
 }
 
 }  // namespace corridor

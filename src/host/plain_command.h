@@ -25,4 +25,9 @@ std::optional<std::string> findProgram(const std::string& name, std::string_view
 // current directory, else the current directory's physical path. Empty when there is none.
 std::string shellPwd(const char* inherited);
 
+// What the shell says on standard error when a command it waited for ended by a signal
+// ("Terminated", "Segmentation fault (core dumped)"; nothing for Ctrl-C or a closed pipe), so that
+// a line started directly ends just as visibly. Empty when there is nothing to say.
+std::string shellSignalMessage(int waitStatus);
+
 }  // namespace corridor
