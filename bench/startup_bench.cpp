@@ -1,11 +1,17 @@
-// Start-up to a drawn main screen with a state file to restore, on a menu root of 1,000 users,
-// against dialog --menu to its first screen; and the restart after an item, through cordo.
+// Start-up as a user meets it: cordo started in an 80x25 pseudo-terminal, its who-am-I, a state
+// file to restore, 1,000 users, until the main screen is complete; against dialog --menu with 26
+// items, whiptail where it is installed, a bare curses program that draws 80x25 and /bin/true,
+// all interleaved in one run. Then the restart after an item that runs `true`, the resident sizes
+// of the menu and of cordo while an item runs, and the writes of the first screen.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "bench_support.h"
-#include "store_client.h"
 
 using namespace corridor::bench;
 using corridor::testing::PtyOptions;
@@ -15,13 +21,87 @@ namespace {
 
 constexpr int Runs = 25;
 
-double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, const std::string& text) {
-  auto start = std::chrono::steady_clock::now();
-  PtySession pty(argv, o);
-  if (!pty.waitForText(text, 10)) {
-    std::fprintf(stderr, "startup_bench: %s never showed \"%s\"\n", argv[0].c_str(), text.c_str());
-    std::exit(1);
+struct Contender {
+  const char* name;
+  std::vector<std::string> argv;
+  PtyOptions options;
+  std::function<bool(PtySession&)> complete;  // the first screen is all there
+  std::function<void()> before = [] {};
+  bool silent = false;  // draws nothing: looked at without waiting for output
+  std::vector<double> seconds;
+};
+
+bool rowHas(PtySession& pty, int row, std::string_view text) { return pty.rowText(row).find(text) != std::string::npos; }
+
+// The prompt line (row 24) with its clock: the last thing of the menu's first screen.
+bool menuComplete(PtySession& pty, std::string_view prompt) {
+  const std::string row = pty.rowText(24);
+  const size_t end = row.find_last_not_of(' ');
+  return row.find(prompt) != std::string::npos && end != std::string::npos && end >= 8 && row[end - 2] == ':' &&
+         row[end - 5] == ':';
+}
+
+// Asked to end as a hang-up would, and waited for, so that the next start finds its connection free.
+void finish(PtySession& pty) {
+  pty.signal(SIGTERM);
+  if (!pty.waitForExit(5)) pty.signal(SIGKILL);
+}
+
+double timeToComplete(Contender& c, std::optional<int>* pidOut = nullptr) {
+  c.before();
+  const auto start = std::chrono::steady_clock::now();
+  PtySession pty(c.argv, c.options);
+  for (;;) {
+    pty.pump(0);
+    if (c.complete(pty)) break;
+    if (secondsSince(start) > 10) {
+      std::fprintf(stderr, "startup_bench: %s never completed its first screen\n%s\n", c.name, pty.output().c_str());
+      std::exit(1);
+    }
+    // Back as soon as output arrives.
+    pty.pump(c.silent ? 0 : 10);
   }
+  const double took = secondsSince(start);
+  finish(pty);
+  return took;
+}
+
+// A process of the program's: the first child of `parent` with that name in /proc.
+int childNamed(int parent, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = corridor::testing::readFileBytes(entry.path() / "stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    if (stat.substr(open + 1, close - open - 1) != name) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) return std::stoi(pid);
+  }
+  return 0;
+}
+
+// A field of /proc/PID/status or /proc/PID/io, as a number.
+long procField(int pid, const std::string& file, const std::string& field) {
+  const std::string text = corridor::testing::readFileBytes("/proc/" + std::to_string(pid) + "/" + file);
+  const size_t at = text.find("\n" + field + ":");
+  return at == std::string::npos ? -1 : std::atol(text.c_str() + at + field.size() + 2);
+}
+
+bool installed(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The most forking the menu ahead, while the item runs, could save a restart: a fork of a
+// process with cordo's libraries mapped (this one's), its child ending at once, and the wait.
+double forkAndWait() {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
   return secondsSince(start);
 }
 
@@ -29,75 +109,105 @@ double timeToText(const std::vector<std::string>& argv, const PtyOptions& o, con
 
 int main() {
   MenuRoot root(1000);
-  const PtyOptions corridor = corridorOptions(root, "auto", "none");
-  PtyOptions dialog;
-  const std::vector<std::string> dialogArgv = {"dialog", "--menu", "Main Menu", "20", "60", "10", "A", "Run true",
-                                               "B", "Tools", "C", "List"};
+  // The login's main menu with an item that runs `true` and one that keeps running a while.
+  std::ofstream(fs::path(root.path()) / (root.owner() + ".MNU"), std::ios::binary)
+      << menuFile({{"Run true", "", "true"}, {"Tools", "", "SUB-MENU"}, {"List", "C:\\tmp", "ls"},
+                   {"Wait", "", "sleep 2"}});
+  corridor::testing::TempFolder runtime("corridor-bench-runtime");
+  const std::string session = runtime.path() + "/corridor";
 
-  // The same start through the menu store, as cordo runs it: the helper started once for the login
-  // over the same root, corridor in a session folder of its own with the helper's socket.
-  corridor::testing::TempFolder sessionFolder("corridor-bench-session");
-  storetest::StoreProcess store(BuildDir + "/network/corridor-store",
-                                {"--root", root.path(), "--fd", "3", "--policy", "open"});
-  if (!store.call(corridor::store::Op::Hello)) {
-    std::fprintf(stderr, "startup_bench: the store helper did not answer\n");
-    return 1;
-  }
-  PtyOptions throughStore = corridor;
-  throughStore.workingDir = sessionFolder.path();
-  throughStore.env.push_back({"CORDO_STORE_FD", "5"});
-  auto startThroughStore = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    PtySession pty(
-        [&] {
-          if (dup2(store.fd(), 5) != 5) return 126;
-          const std::string program = BuildDir + "/corridor";
-          execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-          return 127;
-        },
-        throughStore);
-    if (!pty.waitForText("Tools:  Your Selection?", 10)) {
-      std::fprintf(stderr, "startup_bench: corridor never came up through the store\n");
-      std::exit(1);
+  PtyOptions cordoOptions;
+  // cordo keeps its session folder under XDG_RUNTIME_DIR: one of the bench's own, never the user's.
+  cordoOptions.env = {{"CORDO_ROOT", root.path()}, {"CORDO_AUDIO", "none"}, {"CORDO_GRAPHICS", "none"},
+                      {"XDG_RUNTIME_DIR", runtime.path()}};
+  const std::string cordo = BuildDir + "/cordo";
+  {
+    // The session folder as cordo makes it, before any state is left in it.
+    PtySession first({cordo}, cordoOptions);
+    if (!first.waitUntil([&] { return menuComplete(first, "Main Menu:  Your Selection?"); }, 10)) {
+      std::fprintf(stderr, "startup_bench: cordo never showed its main menu\n%s\n", first.output().c_str());
+      return 1;
     }
-    return secondsSince(start);
+    finish(first);
+  }
+
+  std::vector<std::string> dialogArgv = {"dialog", "--menu", "Main Menu", "25", "80", "18"};
+  for (char slot = 'A'; slot <= 'Z'; ++slot) dialogArgv.insert(dialogArgv.end(), {std::string(1, slot), std::string("Item ") + slot});
+  std::vector<std::string> whiptailArgv = dialogArgv;
+  whiptailArgv[0] = "whiptail";
+  const auto cancelShown = [](PtySession& pty) {
+    for (const std::string& line : pty.screenText())
+      if (line.find("<Cancel>") != std::string::npos) return true;
+    return false;
   };
 
-  std::vector<double> ours, theirs, stored;
-  for (int i = 0; i < Runs; ++i) {
-    // Paired and interleaved, so the machine's moods fall on both alike.
-    root.leaveState(1);
-    ours.push_back(timeToText({BuildDir + "/corridor"}, corridor, "Tools:  Your Selection?"));
-    theirs.push_back(timeToText(dialogArgv, dialog, "Run true"));
-    root.leaveStateIn(sessionFolder.path(), 1);
-    stored.push_back(startThroughStore());
+  std::vector<Contender> contenders;
+  contenders.push_back({"cordo", {cordo}, cordoOptions, [](PtySession& pty) { return menuComplete(pty, "Tools:  Your Selection?"); },
+                        [&] {
+                          // Back on sub-menu B, slot 2, whichever connection the start takes.
+                          for (int connection = 1; connection <= 3; ++connection) root.leaveStateIn(session, connection);
+                        }});
+  contenders.push_back({"dialog --menu, 26 items", dialogArgv, {}, cancelShown});
+  const bool haveWhiptail = installed("whiptail");
+  if (haveWhiptail) contenders.push_back({"whiptail --menu, 26 items", whiptailArgv, {}, cancelShown});
+  contenders.push_back({"bare curses draw of 80x25", {BuildDir + "/bare_curses_draw"}, {},
+                        [](PtySession& pty) { return rowHas(pty, 25, "END of the bare draw"); }});
+  // Ended is enough for it: seen as a zombie, before the harness would reap it and drain the pty.
+  contenders.push_back({"/bin/true", {"/bin/true"}, {}, [](PtySession& pty) {
+                          const std::string stat = corridor::testing::readFileBytes("/proc/" + std::to_string(pty.pid()) + "/stat");
+                          const size_t close = stat.rfind(')');
+                          return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+                        },
+                        [] {}, true});
+
+  // Interleaved, so that the machine's moods fall on all alike.
+  for (int i = 0; i < Runs; ++i)
+    for (auto& c : contenders) c.seconds.push_back(timeToComplete(c));
+
+  // The restart after an item that runs `true`: from the key that picks it to the menu complete
+  // again; the resident sizes and the writes of the first screen on the way.
+  std::vector<double> restarts, forks;
+  long menuRss = -1, cordoRss = -1, firstScreenWrites = -1;
+  {
+    PtySession pty({cordo}, cordoOptions);
+    if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) return 1;
+    if (int menu = childNamed(pty.pid(), "corridor")) {
+      firstScreenWrites = procField(menu, "io", "syscw");
+      menuRss = procField(menu, "status", "VmRSS");
+    }
+    for (int i = 0; i < Runs; ++i) {
+      pty.pump(50);
+      const auto start = std::chrono::steady_clock::now();
+      pty.sendKeys("a");
+      pty.waitUntil([&] { return !rowHas(pty, 24, "Your Selection?"); }, 5);
+      if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) return 1;
+      restarts.push_back(secondsSince(start));
+      forks.push_back(forkAndWait());
+    }
+    pty.pump(50);
+    pty.sendKeys("d");
+    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0; }, 5)) cordoRss = procField(pty.pid(), "status", "VmRSS");
+    pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10);
+    finish(pty);
   }
 
-  // A restart after an item: from the key that picks it to the menu drawn again.
-  PtyOptions cordo;
-  // cordo keeps its session folder under XDG_RUNTIME_DIR: one of the bench's own, never the user's.
-  corridor::testing::TempFolder runtime("corridor-bench-runtime");
-  cordo.env = {{"CORDO_ROOT", root.path()}, {"CORDO_AUDIO", "none"}, {"CORDO_GRAPHICS", "none"},
-               {"XDG_RUNTIME_DIR", runtime.path()}};
-  PtySession session({BuildDir + "/cordo"}, cordo);
-  std::vector<double> restarts;
-  if (!session.waitForText("Main Menu:  Your Selection?", 10)) return 1;
-  for (int i = 0; i < Runs; ++i) {
-    session.pump(50);
-    auto start = std::chrono::steady_clock::now();
-    session.sendKeys("a");
-    session.waitUntil([&] { return session.rowText(24).find("Your Selection?") == std::string::npos; }, 5);
-    if (!session.waitForText("Main Menu:  Your Selection?", 10)) return 1;
-    restarts.push_back(secondsSince(start));
-  }
-
-  const double a = median(ours), b = median(theirs);
-  std::printf("start-up to the main screen, 1,000 users, state restored: %.1f ms (median of %d)\n", a * 1e3, Runs);
-  std::printf("dialog --menu to its first screen (baseline):              %.1f ms\n", b * 1e3);
-  std::printf("ratio corridor/dialog: %.2f (budget: at most 1.00)\n", a / b);
-  const double c = median(stored);
-  std::printf("the same through the menu store:                           %.1f ms, ratio to dialog %.2f, "
-              "store/plain %.2f\n", c * 1e3, c / b, c / a);
-  std::printf("restart after an item through cordo: %.1f ms (median of %d)\n", median(restarts) * 1e3, Runs);
+  const double ours = median(contenders[0].seconds), dialog = median(contenders[1].seconds);
+  const double bare = median(contenders[haveWhiptail ? 3 : 2].seconds);
+  std::printf("start-up to a complete first screen, 80x25 (median of %d, interleaved):\n", Runs);
+  for (const auto& c : contenders)
+    std::printf("  %-46s %6.2f ms  %.2fx dialog\n", c.name, median(c.seconds) * 1e3, median(c.seconds) / dialog);
+  if (!haveWhiptail) std::printf("  whiptail is not installed\n");
+  std::printf("cordo, 1,000 users, state restored / dialog:      %.2f (goal: at most 1.00)\n", ours / dialog);
+  std::printf("cordo / the bare draw:                            %.2f (goal: at most 2.50)\n", ours / bare);
+  const double restart = median(restarts);
+  std::printf("restart after an item that runs true:             %.2f ms, %.2fx one dialog start (goal: at most 0.50)\n",
+              restart * 1e3, restart / dialog);
+  std::printf("a fork and wait with cordo's libraries mapped:    %.3f ms, %.0f%% of the restart (what forking the\n"
+              "                                                  menu ahead while the item runs could save at most)\n",
+              median(forks) * 1e3, 100 * median(forks) / restart);
+  std::printf("resident size of the menu:                        %.1f MiB (goal: at most 8)\n", menuRss / 1024.0);
+  std::printf("resident size of cordo while an item runs:        %.1f MiB (goal: at most 4)\n", cordoRss / 1024.0);
+  std::printf("write calls of the menu up to its first screen:   %ld (the who-am-I capture file among them; goal: "
+              "one for the screen)\n", firstScreenWrites);
   return 0;
 }

@@ -3,7 +3,7 @@
 # it asks apt only for what is missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libsodium-dev libasound2-dev libgtest-dev
-  libgmock-dev libvterm-dev tmux dialog ncurses-term faketime procps
+  libgmock-dev libvterm-dev tmux dialog whiptail ncurses-term faketime procps
   libchafa-dev libglib2.0-dev libpng-dev libsixel-bin locales
   debhelper fakeroot lintian openssh-server openssh-client)
 missing=()

@@ -179,6 +179,10 @@ CursesTerminal::Impl::Impl() {
   curs_set(0);
   setUpColours();
   syncSize();
+  // Until it has once been suspended and resumed, curses flushes its output at every cursor move,
+  // which sends a screen in a write per row; one round here lets every screen leave in one write.
+  endwin();
+  doupdate();
 }
 
 void CursesTerminal::Impl::setUpColours() {
