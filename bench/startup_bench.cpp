@@ -4,6 +4,7 @@
 // all interleaved in one run. Then the restart after an item that runs `true`, the resident sizes
 // of the menu and of cordo while an item runs, and the writes of the first screen.
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <optional>
 
 #include "bench_support.h"
+
+extern char** environ;
 
 using namespace corridor::bench;
 using corridor::testing::PtyOptions;
@@ -27,7 +30,6 @@ struct Contender {
   PtyOptions options;
   std::function<bool(PtySession&)> complete;  // the first screen is all there
   std::function<void()> before = [] {};
-  bool silent = false;  // draws nothing: looked at without waiting for output
   std::vector<double> seconds;
 };
 
@@ -58,8 +60,7 @@ double timeToComplete(Contender& c, std::optional<int>* pidOut = nullptr) {
       std::fprintf(stderr, "startup_bench: %s never completed its first screen\n%s\n", c.name, pty.output().c_str());
       std::exit(1);
     }
-    // Back as soon as output arrives.
-    pty.pump(c.silent ? 0 : 10);
+    pty.pump(10);  // back as soon as output arrives
   }
   const double took = secondsSince(start);
   finish(pty);
@@ -96,6 +97,16 @@ bool installed(const char* program) {
 
 // The most forking the menu ahead, while the item runs, could save a restart: a fork of a
 // process with cordo's libraries mapped (this one's), its child ending at once, and the wait.
+double spawnAndWait(const char* program) {
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return 0;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return secondsSince(start);
+}
+
 double forkAndWait() {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -113,7 +124,11 @@ int main() {
   std::ofstream(fs::path(root.path()) / (root.owner() + ".MNU"), std::ios::binary)
       << menuFile({{"Run true", "", "true"}, {"Tools", "", "SUB-MENU"}, {"List", "C:\\tmp", "ls"},
                    {"Wait", "", "sleep 2"}});
+  // A login's runtime folder (/run/user/UID) is a tmpfs, where the hand-off's flushes cost
+  // nothing; /dev/shm stands in for it where the temporary folder is on a disk.
+  if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
   corridor::testing::TempFolder runtime("corridor-bench-runtime");
+  unsetenv("TMPDIR");
   const std::string session = runtime.path() + "/corridor";
 
   PtyOptions cordoOptions;
@@ -152,17 +167,14 @@ int main() {
   if (haveWhiptail) contenders.push_back({"whiptail --menu, 26 items", whiptailArgv, {}, cancelShown});
   contenders.push_back({"bare curses draw of 80x25", {BuildDir + "/bare_curses_draw"}, {},
                         [](PtySession& pty) { return rowHas(pty, 25, "END of the bare draw"); }});
-  // Ended is enough for it: seen as a zombie, before the harness would reap it and drain the pty.
-  contenders.push_back({"/bin/true", {"/bin/true"}, {}, [](PtySession& pty) {
-                          const std::string stat = corridor::testing::readFileBytes("/proc/" + std::to_string(pty.pid()) + "/stat");
-                          const size_t close = stat.rfind(')');
-                          return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
-                        },
-                        [] {}, true});
+  // The floor of any start: spawned and waited for, with no terminal of its own to set up.
+  std::vector<double> trues;
 
   // Interleaved, so that the machine's moods fall on all alike.
-  for (int i = 0; i < Runs; ++i)
+  for (int i = 0; i < Runs; ++i) {
     for (auto& c : contenders) c.seconds.push_back(timeToComplete(c));
+    trues.push_back(spawnAndWait("/bin/true"));
+  }
 
   // The restart after an item that runs `true`: from the key that picks it to the menu complete
   // again; the resident sizes and the writes of the first screen on the way.
@@ -197,6 +209,8 @@ int main() {
   for (const auto& c : contenders)
     std::printf("  %-46s %6.2f ms  %.2fx dialog\n", c.name, median(c.seconds) * 1e3, median(c.seconds) / dialog);
   if (!haveWhiptail) std::printf("  whiptail is not installed\n");
+  std::printf("  %-46s %6.2f ms  %.2fx dialog\n", "/bin/true, spawned and waited for", median(trues) * 1e3,
+              median(trues) / dialog);
   std::printf("cordo, 1,000 users, state restored / dialog:      %.2f (goal: at most 1.00)\n", ours / dialog);
   std::printf("cordo / the bare draw:                            %.2f (goal: at most 2.50)\n", ours / bare);
   const double restart = median(restarts);
