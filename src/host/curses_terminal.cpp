@@ -163,6 +163,10 @@ CursesTerminal::Impl::Impl() {
   }
   fd = fileno(in);
   set_term(screen);
+  // Until it has once been suspended and resumed, curses flushes its output at every cursor move,
+  // which sends a screen in a write per row. Suspended here, before anything is drawn, it resumes
+  // at the first screen, and every screen leaves in one write.
+  endwin();
   raw();
   noecho();
   nonl();
@@ -179,10 +183,6 @@ CursesTerminal::Impl::Impl() {
   curs_set(0);
   setUpColours();
   syncSize();
-  // Until it has once been suspended and resumed, curses flushes its output at every cursor move,
-  // which sends a screen in a write per row; one round here lets every screen leave in one write.
-  endwin();
-  doupdate();
 }
 
 void CursesTerminal::Impl::setUpColours() {
