@@ -179,13 +179,17 @@ int main() {
   // The restart after an item that runs `true`: from the key that picks it to the menu complete
   // again; the resident sizes and the writes of the first screen on the way.
   std::vector<double> restarts, forks;
-  long menuRss = -1, cordoRss = -1, firstScreenWrites = -1;
+  long menuRss = -1, cordoRss = -1, menuPrivate = -1, cordoPrivate = -1, firstScreenWrites = -1;
+  // What the process alone has written, the memory a login costs: the rest of its resident size
+  // is pages of the program and library files, read from the page cache that every login shares.
+  auto privateKiB = [](int pid) { return procField(pid, "smaps_rollup", "Private_Dirty"); };
   {
     PtySession pty({cordo}, cordoOptions);
     if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) return 1;
     if (int menu = childNamed(pty.pid(), "corridor")) {
       firstScreenWrites = procField(menu, "io", "syscw");
       menuRss = procField(menu, "status", "VmRSS");
+      menuPrivate = privateKiB(menu);
     }
     for (int i = 0; i < Runs; ++i) {
       pty.pump(50);
@@ -198,7 +202,10 @@ int main() {
     }
     pty.pump(50);
     pty.sendKeys("d");
-    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0; }, 5)) cordoRss = procField(pty.pid(), "status", "VmRSS");
+    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0; }, 5)) {
+      cordoRss = procField(pty.pid(), "status", "VmRSS");
+      cordoPrivate = privateKiB(pty.pid());
+    }
     pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10);
     finish(pty);
   }
@@ -219,8 +226,10 @@ int main() {
   std::printf("a fork and wait with cordo's libraries mapped:    %.3f ms, %.0f%% of the restart (what forking the\n"
               "                                                  menu ahead while the item runs could save at most)\n",
               median(forks) * 1e3, 100 * median(forks) / restart);
-  std::printf("resident size of the menu:                        %.1f MiB (goal: at most 8)\n", menuRss / 1024.0);
-  std::printf("resident size of cordo while an item runs:        %.1f MiB (goal: at most 4)\n", cordoRss / 1024.0);
+  std::printf("resident size of the menu:                        %.1f MiB (goal: at most 8), %.1f MiB written\n",
+              menuRss / 1024.0, menuPrivate / 1024.0);
+  std::printf("resident size of cordo while an item runs:        %.1f MiB (goal: at most 4), %.1f MiB written\n",
+              cordoRss / 1024.0, cordoPrivate / 1024.0);
   std::printf("write calls of the menu up to its first screen:   %ld (the who-am-I capture file among them; goal: "
               "one for the screen)\n", firstScreenWrites);
   return 0;
