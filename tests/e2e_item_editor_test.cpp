@@ -56,5 +56,49 @@ TEST_F(EndToEndItemEditor, AnItemAddedWithF2RunsAndTheMenuComesBackWithIt) {
   EXPECT_EQ(pty->waitForExit(10), 0);
 }
 
+// Every turn of the login starts the menu afresh: what one run kept (the line editor's clipboard)
+// is gone after an item has run, though it lasts for the whole of the run that filled it.
+TEST_F(EndToEndItemEditor, NothingOfOneRunIsLeftForTheNext) {
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  auto editEmptySlot = [&] {
+    pty->sendFunctionKey(2);
+    ASSERT_TRUE(pty->waitForText("Main Menu:  Choice to Edit?", 5)) << pty->output();
+    pty->sendKeys("c");
+    ASSERT_TRUE(pty->waitForText("Leave Description Blank to Delete Item", 5));
+  };
+  auto shown = [&](const std::string& text) {
+    for (const std::string& line : pty->screenText())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  auto leaveBlank = [&] {
+    pty->sendKeys("\r");
+    ASSERT_TRUE(pty->waitUntil([&] { return rowHas(*pty, 24, "Main Menu:  Your Selection?"); }, 5)) << pty->output();
+  };
+  editEmptySlot();
+  pty->sendKeys("Scratch");
+  ASSERT_TRUE(pty->waitUntil([&] { return shown("Scratch"); }, 5));
+  pty->sendKeys("\x1b");  // cut into the clipboard
+  ASSERT_TRUE(pty->waitUntil([&] { return !shown("Scratch"); }, 5));
+  leaveBlank();
+  editEmptySlot();
+  pty->sendKeys("\x1b");  // pasted: the clipboard lasts the run
+  ASSERT_TRUE(pty->waitUntil([&] { return shown("Scratch"); }, 5)) << "the clipboard within one run";
+  pty->sendKeys("\x1b");
+  ASSERT_TRUE(pty->waitUntil([&] { return !shown("Scratch"); }, 5));
+  leaveBlank();
+
+  pty->sendKeys("a");
+  ASSERT_TRUE(pty->waitForText("Press any key to continue . . .", 10)) << pty->output();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitUntil([&] { return rowHas(*pty, 24, "Main Menu:  Your Selection?"); }, 10)) << pty->output();
+  editEmptySlot();
+  pty->sendKeys("\x1b");
+  pty->pump(200);
+  EXPECT_FALSE(shown("Scratch")) << "the clipboard of the run before";
+  leaveBlank();
+}
+
 }  // namespace
 }  // namespace corridor
