@@ -202,7 +202,8 @@ int main() {
     }
     pty.pump(50);
     pty.sendKeys("d");
-    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0; }, 5)) {
+    // The item's program is cordo's child, or the shell's when a shell runs it.
+    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0 || childNamed(pty.pid(), "sh") > 0; }, 5)) {
       cordoRss = procField(pty.pid(), "status", "VmRSS");
       cordoPrivate = privateKiB(pty.pid());
     }
