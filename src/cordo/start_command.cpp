@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <syslog.h>
@@ -82,7 +84,19 @@ struct MenuRun {
   std::string failure;                   // otherwise what happened to it
   int status = 0;                        // its exit status: not 0 when it ended on a failure
   int waitStatus = 0;                    // as waitpid gave it
+  int endingPid = -1;                    // a menu that has reported and is still ending
 };
+
+// The menu's exit status. A menu that has reported is left to end (its memory going back to the
+// system) while its batch starts, and is waited for once the batch has run.
+int menuStatus(MenuRun& run) {
+  if (run.endingPid > 0) {
+    run.waitStatus = waitChild(run.endingPid);
+    run.status = WIFEXITED(run.waitStatus) ? WEXITSTATUS(run.waitStatus) : 1;
+    run.endingPid = -1;
+  }
+  return run.status;
+}
 
 // Ctrl-C or Ctrl-\ typed ahead can still reach the menu program while it starts, before the
 // terminal is in its raw mode; that ends the menu, never the login. A menu that ends so at once
@@ -94,21 +108,49 @@ bool endedBySignalKey(int waitStatus) {
   return WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 128 + SIGINT || WEXITSTATUS(waitStatus) == 128 + SIGQUIT);
 }
 
-// The report is in the pipe by the time the menu program has ended; it is read without waiting
-// for the pipe to close, since a command the menu started may still hold the other end.
-std::optional<std::string> readReport(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::string text;
+// The report: the first line in the pipe, when it says where the menu ended.
+std::optional<std::string> reportIn(const std::string& text) {
+  size_t end = text.find('\n');
+  if (end == std::string::npos || end == 0 || text[0] != '/') return std::nullopt;
+  return text.substr(0, end);
+}
+
+// What is in the pipe now, without waiting: a command the menu started may still hold the other
+// end, so its closing is never waited for.
+void readWaiting(int fd, std::string& text) {
   char buffer[4096];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || text.size() > 65536) break;
+    if (n <= 0 || text.size() > 65536) return;
     text.append(buffer, static_cast<size_t>(n));
   }
-  size_t end = text.find('\n');
-  if (end == std::string::npos || end == 0 || text[0] != '/') return std::nullopt;
-  return text.substr(0, end);
+}
+
+// The menu's report as soon as its line is whole, the menu still ending; or, once the menu has
+// ended (`ended`), whatever it left in the pipe.
+std::string awaitReport(int fd, int pid, bool& ended) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string text;
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  // Without a way to wait for both, the end first and then the pipe.
+  ended = exited < 0;
+  pollfd watched[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
+  while (!ended && !reportIn(text)) {
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[0].revents) {
+      const size_t before = text.size();
+      readWaiting(fd, text);
+      // Closed by every writer: only the menu's end is left to see.
+      if (text.size() == before && !(watched[0].revents & POLLIN)) watched[0].fd = -1;
+    }
+    ended = watched[1].revents != 0;
+  }
+  if (exited >= 0) close(exited);
+  return text;
 }
 
 // The menu program runs in a child forked from cordo, which never runs any of it itself: every
@@ -156,9 +198,18 @@ MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const St
     close(fds[0]);
     return {std::nullopt, error};
   }
+  // The linked-in menu does nothing once it has reported but end, so its batch is taken at once;
+  // a menu program of its own has ended before its batch is.
+  bool ended = !menu;
+  std::string text = menu ? awaitReport(fds[0], pid, ended) : std::string();
+  if (!ended && reportIn(text)) {
+    close(fds[0]);
+    return {reportIn(text), "", 0, 0, pid};
+  }
   int status = waitChild(pid);
-  auto directory = readReport(fds[0]);
+  readWaiting(fds[0], text);
   close(fds[0]);
+  auto directory = reportIn(text);
   if (directory) return {directory, "", WIFEXITED(status) ? WEXITSTATUS(status) : 1, status};
   return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended", 0, status};
 }
@@ -344,13 +395,14 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     // A menu program that ended on a failure has said so; its batch still runs, and the session
     // then ends with its status.
     HandOffBatch batch = takeHandOffBatch(session, *run.directory);
-    if (batch.kind == HandOff::Nothing) return record.end(run.status);
+    if (batch.kind == HandOff::Nothing) return record.end(menuStatus(run));
     if (batch.kind == HandOff::Refused) {
       complain(batch.error);
       return record.end(1);
     }
     BatchState state = startBatchState(settings.drives, batch.directory);
     BatchEnd end = runBatch(state, batch.text, host);
+    menuStatus(run);
     if (auto status = endedBySignal()) return record.end(*status);
     if (end == BatchEnd::Restart) continue;
     if (end == BatchEnd::Finished && leavingStartsShell(settings.shell, invocation.loginShell)) {
