@@ -2,19 +2,19 @@
 #include "cordo/start_command.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <poll.h>
-#include <sys/syscall.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -164,7 +164,7 @@ std::string awaitReport(int fd, int pid, bool& ended) {
   prctl(PR_SET_NAME, "corridor", 0, 0, 0);
   char name[] = "corridor";
   char* argv[] = {name, nullptr};
-  int status = 70;
+  int status = 70;  // what the menu program ends with on a failure of its own
   try {
     status = menu(1, argv);
   } catch (...) {
