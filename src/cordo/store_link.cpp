@@ -33,7 +33,8 @@ constexpr int kHelloWaitMs = 30000;
   _exit(127);
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
+// In the child, between vfork and exec: only async-signal-safe calls, and nothing of cordo's
+// memory changed.
 [[noreturn]] void execHelper(char* const argv[], char* const envp[], int socketFd, int errorFd) {
   setsid();
   sigset_t none;
@@ -161,7 +162,9 @@ StoreLinkStarted startStoreLink(const std::vector<std::string>& command) {
   std::string path = "PATH=/usr/bin:/bin";
   envp = {path.data(), nullptr};
 
-  pid_t pid = fork();
+  // The child only sets up descriptors and execs, so it borrows cordo's memory rather than copy
+  // the page tables of a process that has the menu's libraries mapped.
+  pid_t pid = vfork();
   if (pid == 0) execHelper(argv.data(), envp.data(), sv[1], errors[1]);
   int forkError = errno;
   close(sv[1]);
