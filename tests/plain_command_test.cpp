@@ -121,9 +121,10 @@ std::string sortedLines(const std::string& text) {
 // The line run in `directory` as cordo runs batch lines: through the shell, or directly if it
 // can be (`direct` says it was).
 Ended runLine(const std::string& line, const std::string& directory, bool throughShell, bool& direct,
-              const std::string& scratch) {
+              const std::string& scratch, const std::vector<std::string>& environment = {}) {
   cordo::ChildOptions options;
   options.directory = directory;
+  options.addedEnvironment = environment;
   std::vector<std::string> argv = {"/bin/sh", "-c", line};
   if (!throughShell) argv = cordo::shellLine(line, options);
   direct = !options.shellFallback.empty();
@@ -206,6 +207,20 @@ TEST(PlainCommand, APlainLineEndsTheSameStartedDirectlyOrThroughTheShell) {
       }
     }
   }
+  // A PATH with the current directory on it: searched in the directory the line runs in.
+  writeProgram(work + "/localtool", "#!/bin/sh\necho \"local $1\"\n");
+  for (const char* path : {"PATH=.:/usr/bin:/bin", "PATH=:/usr/bin:/bin", "PATH=/usr/bin:/bin"}) {
+    SCOPED_TRACE(path);
+    bool direct = false, viaShell = false;
+    Ended shell = runLine("localtool one", work, true, viaShell, scratch, {path});
+    Ended plain = runLine("localtool one", work, false, direct, scratch, {path});
+    EXPECT_TRUE(direct);
+    EXPECT_EQ(plain.status, shell.status);
+    EXPECT_EQ(plain.out, shell.out);
+    EXPECT_EQ(plain.err, shell.err);
+  }
+  EXPECT_EQ(corridor::testing::readFileBytes(scratch + "/out").find("local"), std::string::npos) << "not found on the last";
+
   if (pwdBefore) setenv("PWD", savedPwd.c_str(), 1);
   else unsetenv("PWD");
   sigaction(SIGINT, &before, nullptr);

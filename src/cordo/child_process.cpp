@@ -1,4 +1,5 @@
-// fork and exec with the set-up a command interpreter does for its children.
+// fork (vfork where the child only execs) with the set-up a command interpreter does for its
+// children.
 #include "cordo/child_process.h"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "host/plain_command.h"
 
@@ -18,13 +21,12 @@ namespace cordo {
 
 namespace {
 
-void writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    done += static_cast<size_t>(n);
+    text.remove_prefix(static_cast<size_t>(n));
   }
 }
 
@@ -37,8 +39,11 @@ void passOnEnding(int sig) {
   if (pid_t child = gRunningChild; child > 0) kill(child, gPassedOnAs ? gPassedOnAs : sig);
 }
 
-[[noreturn]] void failInChild(const std::string& what) {
-  writeAll(2, "cordo: " + what + ": " + std::strerror(errno) + "\n");
+// Between fork and exec, in a child that may share cordo's memory: nothing is allocated.
+[[noreturn]] void failInChild(std::string_view what, std::string_view detail = {}) {
+  const std::string_view reason = std::strerror(errno);
+  for (std::string_view part : {std::string_view("cordo: "), what, detail, std::string_view(": "), reason, std::string_view("\n")})
+    writeAll(2, part);
   _exit(127);
 }
 
@@ -69,73 +74,110 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 }  // namespace
 
-int forkChild(const ChildOptions& options, const std::string& what, std::string& error) {
-  // Whatever cordo's streams hold would otherwise be written twice.
-  std::fflush(nullptr);
-  // Held back over the fork: the child takes them only once its own dispositions are back.
+namespace {
+
+// Held back over the fork: the child takes them only once its own dispositions are back.
+sigset_t holdEndingSignals() {
   sigset_t ending, before;
   sigemptyset(&ending);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
   sigprocmask(SIG_BLOCK, &ending, &before);
-  pid_t pid = fork();
+  return before;
+}
+
+int afterFork(pid_t pid, const ChildOptions& options, const sigset_t& before, const std::string& what,
+              std::string& error) {
+  const int forkError = errno;
   if (pid > 0) {
     gRunningChild = pid;
     gPassedOnAs = options.endedBy;
   }
-  if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
-    error = "cannot start " + what + ": " + std::strerror(errno);
+    error = "cannot start " + what + ": " + std::strerror(forkError);
     return -1;
   }
-  if (pid > 0) {
-    if (int sig = gEndingSignal) kill(pid, options.endedBy ? options.endedBy : sig);  // it came before the child
-    return pid;
-  }
+  if (int sig = gEndingSignal) kill(pid, options.endedBy ? options.endedBy : sig);  // it came before the child
+  return pid;
+}
 
+// The child's side: only calls that are safe in a child of vfork.
+void setUpChild(const ChildOptions& options) {
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-  gRunningChild = 0;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
-    failInChild("cannot enter " + options.directory);
+    failInChild("cannot enter ", options.directory);
   if (options.standardInput >= 0 && dup2(options.standardInput, 0) < 0) failInChild("standard input");
   if (options.standardOutput >= 0 && dup2(options.standardOutput, 1) < 0) failInChild("standard output");
   for (int fd : options.inheritedFds) {
     int flags = fcntl(fd, F_GETFD);
-    if (flags < 0 || fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) < 0) failInChild("descriptor " + std::to_string(fd));
+    if (flags < 0 || fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) < 0) failInChild("a descriptor to pass on");
   }
+}
+
+// What a child of vfork execs, all made before it.
+struct ChildStart {
+  const char* program;     // nothing when none was found
+  char* const* argv;
+  char* const* envp;
+  char* const* fallback;   // the shell line, or nothing
+  std::string_view named;  // as the line named it
+};
+
+[[noreturn]] void execInChild(const ChildOptions& options, const ChildStart& start) {
+  setUpChild(options);
+  if (start.program) execve(start.program, start.argv, start.envp);
+  // What cannot be started directly is the shell's to explain, in its own words.
+  if (start.fallback) execve(start.fallback[0], start.fallback, start.envp);
+  failInChild("cannot start ", start.fallback ? std::string_view(start.fallback[0]) : start.named);
+}
+
+const char* entryOf(const std::vector<std::string>& environment, std::string_view name) {
+  for (const auto& e : environment)
+    if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+      return e.c_str() + name.size() + 1;
+  return nullptr;
+}
+
+}  // namespace
+
+int forkChild(const ChildOptions& options, const std::string& what, std::string& error) {
+  // Whatever cordo's streams hold would otherwise be written twice.
+  std::fflush(nullptr);
+  const sigset_t before = holdEndingSignals();
+  pid_t pid = fork();
+  if (pid != 0) return afterFork(pid, options, before, what, error);
+  gRunningChild = 0;
+  setUpChild(options);
   return 0;
 }
 
 int startChild(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error) {
+  // Everything the child needs is made before the fork: it only execs, so it is a child of vfork
+  // that borrows cordo's memory rather than copy the page tables of a process that has the menu's
+  // libraries mapped.
   std::vector<std::string> environment = childEnvironment(options);
   std::vector<std::string> argCopy = argv, fallbackCopy = options.shellFallback;
-  std::vector<char*> envp = pointersTo(environment), args = pointersTo(argCopy), fallback = pointersTo(fallbackCopy);
-  int pid = forkChild(options, argv[0], error);
-  if (pid != 0) return pid;
-  if (options.shellFallback.empty()) {
-    execve(args[0], args.data(), envp.data());
-    failInChild(std::string("cannot start ") + argv[0]);
-  }
-  // Looked up here, in the directory the line runs in, as the shell would have.
-  auto entry = [&](std::string_view name) -> const char* {
-    for (const auto& e : environment)
-      if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
-        return e.c_str() + name.size() + 1;
-    return nullptr;
-  };
-  const char* path = entry("PATH");
-  if (auto program = corridor::findProgram(argv[0], path ? path : "")) {
-    std::string pwd = "PWD=" + corridor::shellPwd(entry("PWD"));
+  std::optional<std::string> program = argv[0];
+  if (!options.shellFallback.empty()) {
+    // Looked up as the shell would in the directory the line runs in, PWD as it would export it.
+    const char* path = entryOf(environment, "PATH");
+    program = corridor::findProgram(argv[0], path ? path : "", options.directory);
+    std::string pwd = "PWD=" + corridor::shellPwd(entryOf(environment, "PWD"), options.directory);
     std::erase_if(environment, [](const std::string& e) { return e.rfind("PWD=", 0) == 0; });
     environment.push_back(std::move(pwd));
-    envp = pointersTo(environment);
-    execve(program->c_str(), args.data(), envp.data());
   }
-  execve(fallback[0], fallback.data(), envp.data());
-  failInChild(std::string("cannot start ") + fallbackCopy[0]);
+  std::vector<char*> envp = pointersTo(environment), args = pointersTo(argCopy), fallback = pointersTo(fallbackCopy);
+  const ChildStart start{program ? program->c_str() : nullptr, args.data(), envp.data(),
+                         fallbackCopy.empty() ? nullptr : fallback.data(), argv[0]};
+
+  const sigset_t before = holdEndingSignals();
+  pid_t pid = vfork();
+  if (pid == 0) execInChild(options, start);
+  return afterFork(pid, options, before, argv[0], error);
 }
 
 std::vector<std::string> shellLine(const std::string& line, ChildOptions& options) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace corridor {
@@ -58,26 +59,30 @@ std::optional<std::vector<std::string>> plainCommandWords(std::string_view line)
   return words;
 }
 
-std::optional<std::string> findProgram(const std::string& name, std::string_view path) {
+std::optional<std::string> findProgram(const std::string& name, std::string_view path, const std::string& directory) {
   if (name.empty()) return std::nullopt;
-  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? std::optional(name) : std::nullopt;
+  auto in = [&](const std::string& candidate) {
+    return candidate[0] == '/' || directory.empty() ? candidate : directory + "/" + candidate;
+  };
+  if (name.find('/') != std::string::npos) return isExecutableFile(in(name)) ? std::optional(in(name)) : std::nullopt;
   for (size_t start = 0;;) {
     const size_t end = std::min(path.find(':', start), path.size());
     const std::string_view dir = path.substr(start, end - start);
-    const std::string candidate = dir.empty() ? name : std::string(dir) + "/" + name;
+    const std::string candidate = in(dir.empty() ? name : std::string(dir) + "/" + name);
     if (isExecutableFile(candidate)) return candidate;
     if (end == path.size()) return std::nullopt;
     start = end + 1;
   }
 }
 
-std::string shellPwd(const char* inherited) {
-  struct stat here {}, named {};
-  if (inherited && inherited[0] == '/' && ::stat(".", &here) == 0 && ::stat(inherited, &named) == 0 &&
-      here.st_dev == named.st_dev && here.st_ino == named.st_ino)
+std::string shellPwd(const char* inherited, const std::string& directory) {
+  const std::string here = directory.empty() ? "." : directory;
+  struct stat there {}, named {};
+  if (inherited && inherited[0] == '/' && ::stat(here.c_str(), &there) == 0 && ::stat(inherited, &named) == 0 &&
+      there.st_dev == named.st_dev && there.st_ino == named.st_ino)
     return inherited;
   char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+  return ::realpath(here.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
 std::string shellSignalMessage(int waitStatus) {

@@ -17,13 +17,16 @@ inline constexpr const char* kShellPath = "/bin/sh";
 // shell builtin or keyword (those act in the shell itself). Nothing for any other line.
 std::optional<std::vector<std::string>> plainCommandWords(std::string_view line);
 
-// The program a name stands for, searched on `path` as a shell searches it (a name with a slash
-// is taken as it is; an empty entry is the current directory); nothing when none is executable.
-std::optional<std::string> findProgram(const std::string& name, std::string_view path);
+// The program a name stands for, searched on `path` as a shell in `directory` (empty: the
+// current one) searches it: a name with a slash is taken as it is, an empty entry is the directory
+// itself, and what is relative is taken in the directory. Nothing when none is executable.
+std::optional<std::string> findProgram(const std::string& name, std::string_view path,
+                                       const std::string& directory = "");
 
-// The PWD a shell exports for its commands: the inherited one when it is absolute and names the
-// current directory, else the current directory's physical path. Empty when there is none.
-std::string shellPwd(const char* inherited);
+// The PWD a shell in `directory` (empty: the current one) exports for its commands: the inherited
+// one when it is absolute and names that directory, else its physical path; empty when there is
+// none.
+std::string shellPwd(const char* inherited, const std::string& directory = "");
 
 // What the shell says on standard error when a command it waited for ended by a signal
 // ("Terminated", "Segmentation fault (core dumped)"; nothing for Ctrl-C or a closed pipe), so that
