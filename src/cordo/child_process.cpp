@@ -104,7 +104,8 @@ int afterFork(pid_t pid, const ChildOptions& options, const sigset_t& before, co
 
 // The child's side: only calls that are safe in a child of vfork.
 void setUpChild(const ChildOptions& options) {
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP})
+    if (!options.signalKeysIgnored || (sig != SIGINT && sig != SIGQUIT)) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -15,6 +15,7 @@ struct ChildOptions {
   std::vector<int> inheritedFds;          // close-on-exec descriptors this child keeps
   std::vector<std::string> addedEnvironment;  // NAME=VALUE on top of cordo's environment
   int endedBy = 0;  // the signal that ends it when cordo is asked to end; 0: the one cordo had
+  bool signalKeysIgnored = false;  // Ctrl-C and Ctrl-\ stay ignored, as in cordo
   // Started as a shell starts a command: argv[0] searched on PATH once in the directory, PWD
   // exported as a shell exports it, and this shell line started instead when the program is not
   // found or cannot be started, so that the shell says why with its own words and status.

@@ -188,7 +188,11 @@ MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const St
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
   std::string error;
-  int pid = menu ? forkChild(ChildOptions(), "the menu program", error) : startMenuProgram(settings, store, fds, error);
+  // A Ctrl-C typed ahead never reaches the linked-in menu: it ignores the signal keys from the
+  // fork on, as the menu does once it runs.
+  ChildOptions linkedIn;
+  linkedIn.signalKeysIgnored = true;
+  int pid = menu ? forkChild(linkedIn, "the menu program", error) : startMenuProgram(settings, store, fds, error);
   if (pid == 0) {
     close(fds[0]);
     runMenuInChild(menu, fds[1], store.socketFd);
