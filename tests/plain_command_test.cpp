@@ -72,6 +72,20 @@ TEST(PlainCommand, OnlyLinesWithNothingForAShellAreSplitIntoWords) {
   for (const auto& c : cases) EXPECT_EQ(corridor::plainCommandWords(c.line), c.words) << '"' << c.line << '"';
 }
 
+// Lines whose only effect is a status, which no batch reads: no process is started for them.
+TEST(PlainCommand, OnlyAPlainTrueFalseOrColonDoesNothing) {
+  const struct {
+    const char* line;
+    bool nothing;
+  } cases[] = {
+      {"true", true},          {"  false  ", true},       {":", true},
+      {"true ignored words", true}, {"trueish", false},   {"true > made", false},
+      {"true; rm x", false},   {": $(rm x)", false},      {"true && ls", false},
+      {"", false},             {"/bin/true", false},      {"echo", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(corridor::doesNothing(c.line), c.nothing) << '"' << c.line << '"';
+}
+
 TEST(PlainCommand, ProgramsAreFoundOnThePathAsAShellFindsThem) {
   corridor::testing::TempFolder folder("plain-path");
   const std::string a = folder.file("a"), b = folder.file("b");

@@ -11,6 +11,7 @@
 
 #include "cordo/child_process.h"
 #include "cordo/dos_commands.h"
+#include "host/plain_command.h"
 #include "network/network_identity.h"
 
 namespace cordo {
@@ -56,6 +57,7 @@ void readInto(int fd, const ChunkSink& sink) {
 void TerminalHost::write(std::string_view text) { writeAll(1, text); }
 
 void TerminalHost::runShell(const std::string& command, const std::string& directory) {
+  if (corridor::doesNothing(command)) return;
   ChildOptions options = inDirectory(directory);
   std::vector<std::string> argv = shellLine(command, options);
   runAndWait(argv, options);

@@ -41,7 +41,10 @@ bool isExecutableFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> plainCommandWords(std::string_view line) {
+namespace {
+
+// The words of a line without quoting, expansion, redirection or anything else a shell acts on.
+std::optional<std::vector<std::string>> plainWords(std::string_view line) {
   std::vector<std::string> words;
   std::string word;
   for (char c : line) {
@@ -55,8 +58,22 @@ std::optional<std::vector<std::string>> plainCommandWords(std::string_view line)
     word += c;
   }
   if (!word.empty()) words.push_back(std::move(word));
-  if (words.empty() || isShellWord(words.front())) return std::nullopt;
   return words;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> plainCommandWords(std::string_view line) {
+  auto words = plainWords(line);
+  if (!words || words->empty() || isShellWord(words->front())) return std::nullopt;
+  return words;
+}
+
+bool doesNothing(std::string_view line) {
+  auto words = plainWords(line);
+  if (!words || words->empty()) return false;
+  const std::string& first = words->front();
+  return first == "true" || first == "false" || first == ":";
 }
 
 std::optional<std::string> findProgram(const std::string& name, std::string_view path, const std::string& directory) {

@@ -17,6 +17,10 @@ inline constexpr const char* kShellPath = "/bin/sh";
 // shell builtin or keyword (those act in the shell itself). Nothing for any other line.
 std::optional<std::vector<std::string>> plainCommandWords(std::string_view line);
 
+// A line whose whole effect would be an exit status: `true`, `false` or `:` with plain words
+// after it. A batch reads no status, so such a line needs no process at all.
+bool doesNothing(std::string_view line);
+
 // The program a name stands for, searched on `path` as a shell in `directory` (empty: the
 // current one) searches it: a name with a slash is taken as it is, an empty entry is the directory
 // itself, and what is relative is taken in the directory. Nothing when none is executable.
