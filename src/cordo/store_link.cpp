@@ -177,8 +177,10 @@ StoreLinkStarted startStoreLink(const std::vector<std::string>& command) {
   }
 
   store::Message reply;
-  Answer answer = sendAll(sv[0], *store::encodeFrame(store::request(store::Op::Hello))) ? awaitReply(sv[0], reply)
-                                                                                          : Answer::Ended;
+  // A helper that answered and ended at once has closed its end before our Hello went: what it
+  // answered is still there to read.
+  sendAll(sv[0], *store::encodeFrame(store::request(store::Op::Hello)));
+  Answer answer = awaitReply(sv[0], reply);
   std::string refusal;
   switch (answer) {
     case Answer::Reply: refusal = refusalOf(reply); break;
