@@ -255,6 +255,37 @@ TEST(SaverDriver, MShufflesThePictureThenTheWallpaper) {
   EXPECT_GT(static_cast<int>(blue.size()) - firstJump, 60) << "and the second shuffle ran on it";
 }
 
+// The timer wakes a step a little early or late and each step's drawing takes a time of its own, so
+// a frame goes out a little less than a step after the one before now and then: each still reaches
+// the terminal, and however fast the steps come, no more than 60 frames a second do.
+TEST(SaverPacing, EveryStepsFrameGoesOutAndNeverMoreThanSixtyASecond) {
+  struct Case {
+    double pace;
+    double wantFramesPerSecond;
+  } cases[] = {{60, 60}, {50, 50}, {120, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pace);
+    SaverRig rig;
+    rig.con.setPace(c.pace);
+    rig.enterGraphicsWithPick(1);  // the bouncing line: every step moves it
+    const double start = rig.clock.now;
+    unsigned noise = 7;
+    const auto microseconds = [&](unsigned most) {
+      noise = noise * 1103515245u + 12345u;
+      return (noise >> 16) % most * 1e-6;
+    };
+    rig.term.afterWait = [&] { rig.clock.now += microseconds(3000) - 1.5e-3; };  // up to 1.5 ms either way
+    rig.probeOnly([&](int) {
+      rig.clock.advance(microseconds(2000));  // the step's drawing, up to 2 ms
+      return KeyValue(rig.clock.now - start >= 10 ? "W" : "");
+    });
+    EXPECT_EQ(runSaverFlow(rig), Outcome::Returned);
+    const double seconds = rig.clock.now - start;
+    EXPECT_NEAR(rig.term.frames / seconds, c.wantFramesPerSecond, c.wantFramesPerSecond * 0.02)
+        << rig.term.frames << " frames of " << rig.term.polls << " steps in " << seconds << " s";
+  }
+}
+
 TEST(IdleSaver, RunsTheGraphicsSaverAndComesBackToABlankTextScreen) {
   SaverRig rig;
   rig.con.setColours(7, 0);

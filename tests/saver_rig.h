@@ -39,8 +39,15 @@ class ProbeTerminal : public ScriptedTerminal {
     }
     return ScriptedTerminal::readKey();
   }
+  bool waitForKey(double seconds) override {
+    const bool key = ScriptedTerminal::waitForKey(seconds);
+    if (afterWait) afterWait();
+    return key;
+  }
   // Called at every poll with its number (from 1); a non-empty result is the key of that poll.
   std::function<KeyValue(int)> onPoll;
+  // Called as every wait ends: a timer's wake-up a little early or late.
+  std::function<void()> afterWait;
   int polls = 0;
   int maxPolls = 200000;
 };

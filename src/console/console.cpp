@@ -63,7 +63,7 @@ bool Console::enterGraphics() {
   graphics_.reset();
   inGraphics_ = true;
   nextStep_ = secondsSinceMidnight();
-  lastFrame_ = -1;
+  nextFrame_ = -1;
   shownFrame_ = ~std::uint64_t{0};
   return true;
 }
@@ -100,12 +100,20 @@ void Console::enterText() {
 
 void Console::present() {
   if (inGraphics_) {
+    if (graphics_.version() == shownFrame_) return;
+    // Frames keep to a grid of 1/60 s rather than to 1/60 s after the last one: the steps come
+    // at that pace too, and a wake-up a little early would otherwise hold a step's frame back
+    // until the next step replaced it. The slack covers timer jitter; the grid keeps the
+    // average at 60 a second however early each frame goes.
+    constexpr double kFrameTime = 1.0 / 60, kSlack = 0.004;
     const double now = secondsSinceMidnight();
-    if (graphics_.version() != shownFrame_ && (lastFrame_ < 0 || std::fabs(now - lastFrame_) >= 1.0 / 60)) {
-      terminal_.showGraphics(graphics_);
-      shownFrame_ = graphics_.version();
-      lastFrame_ = now;
-    }
+    const bool clockMoved = nextFrame_ - now > 2 * kFrameTime || now - nextFrame_ > 86000;
+    if (nextFrame_ >= 0 && !clockMoved && now < nextFrame_ - kSlack) return;
+    terminal_.showGraphics(graphics_);
+    shownFrame_ = graphics_.version();
+    // A frame that came late starts the grid again from now, less the slack it was allowed.
+    nextFrame_ = std::max(nextFrame_ + kFrameTime, now + kFrameTime - kSlack);
+    if (clockMoved || nextFrame_ < 0) nextFrame_ = now + kFrameTime;
     return;
   }
   if (screen_.version() != shownVersion_) {

@@ -150,7 +150,7 @@ class Console {
   bool inGraphics_ = false;
   double pace_ = 60;
   double nextStep_ = 0;
-  double lastFrame_ = -1;
+  double nextFrame_ = -1;  // when the next frame may go; below 0 at once
   std::uint64_t shownFrame_ = ~std::uint64_t{0};
   std::array<FunctionKey, 10> keys_;
   std::optional<int> idleSaverSeconds_ = 60;
