@@ -196,6 +196,120 @@ TEST(KittyPresenter, ASmallFrameIsOneChunkAndLeavingDeletesTheImage) {
   EXPECT_EQ(keyValue(deletion[0].keys, "i"), "1");
 }
 
+// What a kitty terminal holds after the commands: the image's pixels (colour numbers), composed
+// as the protocol says from whole transmissions and edits of its frame.
+class KittyImageModel {
+ public:
+  // Applies every command of `out`; false (with the reason) at anything the model cannot take.
+  ::testing::AssertionResult apply(const std::string& out) {
+    int row = 0, col = 0;
+    std::vector<KittyChunk> chunks = kittyChunks(out, &row, &col);
+    std::string keys, base64;
+    for (const KittyChunk& c : chunks) {
+      if (base64.empty() && keys.empty()) keys = c.keys;
+      else if (keyValue(keys, "a") == "f" && keyValue(c.keys, "a") != "f")
+        return ::testing::AssertionFailure() << "a chunk of an edit without a=f: " << c.keys;
+      base64 += c.payload;
+      if (keyValue(c.keys, "m") == "1") continue;
+      const std::string action = keyValue(keys, "a");
+      if (action == "d") {
+        pixels_.clear();
+      } else {
+        gsize length = 0;
+        guchar* raw = g_base64_decode(base64.c_str(), &length);
+        Png png = decodePng(std::string(reinterpret_cast<const char*>(raw), length));
+        g_free(raw);
+        if (!png.ok) return ::testing::AssertionFailure() << "a payload that is no PNG";
+        if (action == "T") {
+          if (png.width != GraphicsScreen::Width || png.height != GraphicsScreen::Height)
+            return ::testing::AssertionFailure() << "a whole image of " << png.width << "x" << png.height;
+          pixels_.assign(static_cast<std::size_t>(png.width) * png.height, 0);
+          paste(png, 0, 0);
+          ++wholes;
+        } else if (action == "f") {
+          if (pixels_.empty()) return ::testing::AssertionFailure() << "an edit before the image";
+          if (keyValue(keys, "r") != "1" || keyValue(keys, "i") != "1" || keyValue(keys, "X") != "1" ||
+              keyValue(keys, "q") != "2")
+            return ::testing::AssertionFailure() << "an edit that is not a quiet replacement in frame 1: " << keys;
+          const int x = std::stoi("0" + keyValue(keys, "x")), y = std::stoi("0" + keyValue(keys, "y"));
+          if (x + png.width > GraphicsScreen::Width || y + png.height > GraphicsScreen::Height)
+            return ::testing::AssertionFailure() << "an edit outside the image";
+          paste(png, x, y);
+          ++edits;
+        } else {
+          return ::testing::AssertionFailure() << "an unknown action " << action;
+        }
+      }
+      keys.clear();
+      base64.clear();
+    }
+    if (!keys.empty()) return ::testing::AssertionFailure() << "a command left unfinished";
+    return ::testing::AssertionSuccess();
+  }
+  int wrongPixels(const GraphicsScreen& frame) const {
+    if (pixels_.empty()) return GraphicsScreen::Width * GraphicsScreen::Height;
+    int wrong = 0;
+    for (int y = 0; y < GraphicsScreen::Height; ++y)
+      for (int x = 0; x < GraphicsScreen::Width; ++x)
+        wrong += pixels_[static_cast<std::size_t>(y) * GraphicsScreen::Width + x] != frame.pixel(x, y);
+    return wrong;
+  }
+  int wholes = 0, edits = 0;
+
+ private:
+  void paste(const Png& png, int x0, int y0) {
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x)
+        pixels_[static_cast<std::size_t>(y0 + y) * GraphicsScreen::Width + x0 + x] = png.index(x, y);
+  }
+  std::vector<int> pixels_;
+};
+
+TEST(KittyPresenter, SendsWhatChangedAsEditsThatComposeToEveryFrame) {
+  const TerminalGeometry g{80, 24, 8, 16};
+  auto presenter = makeKittyPresenter();
+  KittyImageModel terminal;
+  GraphicsScreen frame = noiseFrame();  // dear to send whole
+  const std::string first = presenter->present(frame, g);
+  ASSERT_TRUE(terminal.apply(first));
+  EXPECT_EQ(terminal.wholes, 1);
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
+  // A box going its way over it and lines growing along the right and bottom edges: changes apart
+  // each step, of odd sizes.
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    frame.fillBox(3 + 7 * step, 25 + 3 * step, 13 + 7 * step, 34 + 3 * step, step % 16);
+    frame.drawLine(639 - 5 * step, 349, 639, 349, (step + 5) % 16);
+    frame.drawLine(639, 0, 639, step, (step + 9) % 16);
+    const std::string out = presenter->present(frame, g);
+    ASSERT_TRUE(terminal.apply(out));
+    ASSERT_EQ(terminal.wrongPixels(frame), 0);
+    EXPECT_LT(out.size() * 10, first.size()) << "a few pixels, a small part of the whole";
+  }
+  EXPECT_EQ(terminal.wholes, 1) << "only edits after the first";
+  EXPECT_EQ(presenter->present(frame, g), "") << "nothing changed, nothing sent";
+
+  // Most of the picture changed: one whole image again; the same after the screen was blanked and
+  // at another size, which takes the placement away.
+  frame.fillBox(0, 0, 639, 300, 9);
+  ASSERT_TRUE(terminal.apply(presenter->present(frame, g)));
+  EXPECT_EQ(terminal.wholes, 2);
+  presenter->screenBlanked();
+  frame.plot(1, 1, 4);
+  ASSERT_TRUE(terminal.apply(presenter->present(frame, g)));
+  EXPECT_EQ(terminal.wholes, 3);
+  frame.plot(2, 2, 4);
+  ASSERT_TRUE(terminal.apply(presenter->present(frame, {100, 30, 8, 16})));
+  EXPECT_EQ(terminal.wholes, 4);
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
+  // Leaving deletes the image; the next entry starts whole.
+  ASSERT_TRUE(terminal.apply(presenter->remove()));
+  frame.plot(3, 3, 4);
+  ASSERT_TRUE(terminal.apply(presenter->present(frame, {100, 30, 8, 16})));
+  EXPECT_EQ(terminal.wholes, 5);
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
+}
+
 // ---- Sixel ----
 
 bool haveSixel2png() { return std::system("command -v sixel2png >/dev/null 2>&1") == 0; }

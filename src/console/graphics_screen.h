@@ -55,7 +55,8 @@ class GraphicsScreen {
   void drawGlyph(int row, int col, std::uint8_t ch);
 
   int pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * Width + x]; }
-  const std::array<std::uint8_t, Width * Height>& pixels() const { return pixels_; }
+  using Pixels = std::array<std::uint8_t, Width * Height>;
+  const Pixels& pixels() const { return pixels_; }
   // Bumped by every change, so a presenter can skip unchanged frames.
   std::uint64_t version() const { return version_; }
 
@@ -79,7 +80,7 @@ class GraphicsScreen {
   void plot(int x, int y, int colour);
 
  private:
-  std::array<std::uint8_t, Width * Height> pixels_{};
+  Pixels pixels_{};
   int colour_ = 15;
   int textColour_ = 15;
   Pen pen_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/graphics_screen.h"
 #include "host/terminal_layout.h"
@@ -69,8 +70,18 @@ std::unique_ptr<GraphicsPresenter> makeRecordPresenter(const std::string& dir);
 // The frame as an indexed PNG (4 bits a pixel, the 16 EGA colours as its palette); empty when it
 // cannot be made.
 std::string encodeFramePng(const GraphicsScreen& frame);
+// The part of the frame in `part` (frame pixels) the same way; empty where it is not inside.
+std::string encodeFramePng(const GraphicsScreen& frame, const PixelBox& part);
 // True when libpng is there to encode frames, opening it the first time.
 bool framePngAvailable();
+
+// Where a frame differs from the one shown before it: rectangles of frame pixels that together
+// hold every changed pixel, top to bottom, none overlapping. Rows of changes fewer than `gap`
+// rows apart share a rectangle; none when nothing changed.
+std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap);
+// The frame rows that differ from `before`, one flag a row.
+std::vector<bool> changedRows(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before);
+
 // The 16 EGA colours as RGBA pixels in memory order (red first), opaque.
 const std::array<std::uint32_t, 16>& egaRgba();
 

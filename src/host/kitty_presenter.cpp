@@ -1,7 +1,8 @@
-// The kitty graphics protocol. Each frame goes as a PNG of the 640x350 screen, which the terminal
-// scales into the fitted cells itself: a few kilobytes a frame where raw pixels at the shown size
-// would be megabytes.
+// The kitty graphics protocol. The frame goes as PNG of the 640x350 screen, which the terminal scales
+// into the fitted cells itself: a few kilobytes where raw pixels at the shown size would be
+// megabytes; after the first, a frame sends only the parts of it that changed.
 #include <string_view>
+#include <vector>
 
 #include "host/graphics_presenter.h"
 
@@ -39,32 +40,80 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+// Rows of changes closer than this share one edit: each edit costs a PNG's headers.
+constexpr int kEditGap = 16;
+
+// Appends one graphics command, its payload cut into chunks; the keys go with the first chunk,
+// `continued` with every later one (m=1 says more follow, m=0 ends the command).
+void appendCommand(std::string& out, const std::string& keys, std::string_view continued, const std::string& png) {
+  const std::string payload = base64(png);
+  for (std::size_t at = 0; at == 0 || at < payload.size(); at += kChunkBytes) {
+    out += "\x1b_G";
+    const std::string_view prefix = at == 0 ? std::string_view(keys) : continued;
+    if (!prefix.empty()) (out += prefix) += ',';
+    out += at + kChunkBytes < payload.size() ? "m=1;" : "m=0;";
+    out += std::string_view(payload).substr(at, kChunkBytes);
+    out += "\x1b\\";
+  }
+}
+
+// The image stays on the terminal: a frame sends only the rectangles that changed, as edits of the
+// image's one frame, which the terminal composes in place. The whole picture goes on entry, after
+// the screen was blanked (which takes the placement away), at a new size, and when most of it
+// changed, where one PNG of it is smaller than its pieces.
 class KittyPresenter : public GraphicsPresenter {
  public:
   std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) override {
-    CellBox cells = fitCells(g);
+    const CellBox cells = fitCells(g);
     if (cells.cols <= 0) return {};
-    const std::string payload = base64(encodeFramePng(frame));
-    std::string out;
-    out.reserve(payload.size() + payload.size() / kChunkBytes * 16 + 128);
-    out += "\x1b[?25l\x1b[" + std::to_string(cells.row + 1) + ";" + std::to_string(cells.col + 1) + "H";
-    // a=T transmits and places at the cursor; f=100 is PNG; q=2 keeps the terminal from answering,
-    // since answers would arrive as keys; C=1 leaves the cursor where it is.
-    const std::string keys = "a=T,f=100,t=d," + std::string(kImageKeys) + ",q=2,C=1,c=" + std::to_string(cells.cols) +
-                             ",r=" + std::to_string(cells.rows);
-    // The keys go with the first chunk; m=1 says more follow, m=0 ends the image.
-    for (std::size_t at = 0; at == 0 || at < payload.size(); at += kChunkBytes) {
-      out += "\x1b_G";
-      if (at == 0) out += keys + ",";
-      out += at + kChunkBytes < payload.size() ? "m=1;" : "m=0;";
-      out += std::string_view(payload).substr(at, kChunkBytes);
-      out += "\x1b\\";
+    std::vector<PixelBox> parts;
+    if (!whole_ && cells.col == shownCells_.col && cells.row == shownCells_.row && cells.cols == shownCells_.cols &&
+        cells.rows == shownCells_.rows) {
+      parts = changedParts(frame, shown_, kEditGap);
+      if (parts.empty()) return {};
+      long area = 0;
+      for (const PixelBox& p : parts) area += static_cast<long>(p.width) * p.height;
+      if (area * 2 > static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height) parts.clear();
     }
+    std::string out = "\x1b[?25l";
+    if (parts.empty()) {
+      appendWhole(out, frame, cells);
+    } else {
+      // a=f with r=1 edits the image's root frame, the one shown; X=1 replaces its pixels rather
+      // than blending over them. Every chunk says a=f, as terminals before the protocol's later
+      // revisions need.
+      for (const PixelBox& p : parts)
+        appendCommand(out,
+                      "a=f,r=1,i=1,f=100,X=1,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
+                      "a=f,q=2", encodeFramePng(frame, p));
+    }
+    shown_ = frame.pixels();
+    shownCells_ = cells;
+    whole_ = false;
     return out;
   }
 
   // d=I deletes every placement of the image and frees its data.
-  std::string remove() override { return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\"; }
+  std::string remove() override {
+    whole_ = true;
+    return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  }
+  void screenBlanked() override { whole_ = true; }
+
+ private:
+  void appendWhole(std::string& out, const GraphicsScreen& frame, const CellBox& cells) {
+    out += "\x1b[" + std::to_string(cells.row + 1) + ";" + std::to_string(cells.col + 1) + "H";
+    // a=T transmits and places at the cursor; f=100 is PNG; q=2 keeps the terminal from answering,
+    // since answers would arrive as keys; C=1 leaves the cursor where it is.
+    appendCommand(out,
+                  "a=T,f=100,t=d," + std::string(kImageKeys) + ",q=2,C=1,c=" + std::to_string(cells.cols) +
+                      ",r=" + std::to_string(cells.rows),
+                  "", encodeFramePng(frame));
+  }
+
+  bool whole_ = true;  // the next frame goes whole
+  CellBox shownCells_;
+  GraphicsScreen::Pixels shown_{};  // what the terminal's image holds
 };
 
 }  // namespace

@@ -59,22 +59,29 @@ void noFlush(png_structp) {}
 bool framePngAvailable() { return png() != nullptr; }
 
 std::string encodeFramePng(const GraphicsScreen& frame) {
+  return encodeFramePng(frame, {0, 0, GraphicsScreen::Width, GraphicsScreen::Height});
+}
+
+std::string encodeFramePng(const GraphicsScreen& frame, const PixelBox& part) {
   constexpr int W = GraphicsScreen::Width, H = GraphicsScreen::Height;
   std::string out;
+  if (part.x < 0 || part.y < 0 || part.width <= 0 || part.height <= 0 || part.x + part.width > W ||
+      part.y + part.height > H)
+    return out;
   const PngCalls* calls = png();
   if (!calls) return out;
   png_structp p = calls->createWrite(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!p) return out;
   png_infop info = calls->createInfo(p);
   // Two pixels a byte, packed here rather than by libpng, which would copy every row once more.
-  std::array<png_byte, W / 2> row{};
+  std::array<png_byte, (W + 1) / 2> row{};
   // What png_jmpbuf() does, through the table.
   if (!info || setjmp(*calls->setLongjmp(p, longjmp, sizeof(jmp_buf)))) {
     calls->destroyWrite(&p, info ? &info : nullptr);
     return {};
   }
   calls->setWriteFn(p, &out, appendToString, noFlush);
-  calls->setHeader(p, info, W, H, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  calls->setHeader(p, info, static_cast<png_uint_32>(part.width), static_cast<png_uint_32>(part.height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 16> palette;
   for (int i = 0; i < 16; ++i) {
@@ -88,11 +95,11 @@ std::string encodeFramePng(const GraphicsScreen& frame) {
   calls->setCompressionLevel(p, 1);
   calls->writeInfo(p, info);
   const auto& pixels = frame.pixels();
-  for (int y = 0; y < H; ++y) {
-    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * W;
-    for (int x = 0; x < W / 2; ++x) {
-      int hi = std::min<int>(src[2 * x], 15), lo = std::min<int>(src[2 * x + 1], 15);
-      row[x] = static_cast<png_byte>(hi << 4 | lo);
+  for (int y = part.y; y < part.y + part.height; ++y) {
+    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * W + part.x;
+    for (int x = 0; x < part.width; x += 2) {
+      const int hi = std::min<int>(src[x], 15), lo = x + 1 < part.width ? std::min<int>(src[x + 1], 15) : 0;
+      row[static_cast<std::size_t>(x / 2)] = static_cast<png_byte>(hi << 4 | lo);
     }
     calls->writeRow(p, row.data());
   }

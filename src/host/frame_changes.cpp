@@ -1,0 +1,48 @@
+// What changed between two frames, for the presenters that send only that.
+#include <cstring>
+
+#include "host/graphics_presenter.h"
+
+namespace corridor {
+
+namespace {
+
+constexpr int W = GraphicsScreen::Width, H = GraphicsScreen::Height;
+
+const std::uint8_t* rowOf(const GraphicsScreen::Pixels& pixels, int y) { return pixels.data() + static_cast<std::size_t>(y) * W; }
+
+}  // namespace
+
+std::vector<bool> changedRows(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before) {
+  std::vector<bool> rows(H);
+  for (int y = 0; y < H; ++y) rows[y] = std::memcmp(rowOf(frame.pixels(), y), rowOf(before, y), W) != 0;
+  return rows;
+}
+
+std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap) {
+  std::vector<PixelBox> parts;
+  int left = W, right = -1, top = -1, last = -1;  // the part being gathered: columns, first and last row
+  const auto close = [&] {
+    if (top >= 0) parts.push_back({left, top, right - left + 1, last - top + 1});
+    left = W;
+    right = -1;
+    top = -1;
+  };
+  for (int y = 0; y < H; ++y) {
+    const std::uint8_t* now = rowOf(frame.pixels(), y);
+    const std::uint8_t* was = rowOf(before, y);
+    if (std::memcmp(now, was, W) == 0) continue;
+    int from = 0, to = W - 1;
+    while (now[from] == was[from]) ++from;
+    while (now[to] == was[to]) --to;
+    if (top >= 0 && y - last > gap) close();
+    if (top < 0) top = y;
+    last = y;
+    left = std::min(left, from);
+    right = std::max(right, to);
+  }
+  close();
+  return parts;
+}
+
+}  // namespace corridor
