@@ -3,7 +3,9 @@
 // auto on a terminal without pixels.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -182,6 +184,46 @@ TEST_F(EndToEndGraphics, AFrameTheTerminalNoLongerTakesEndsTheProgramAsAHangUp) 
   auto status = pty.waitForExit(10);
   ASSERT_TRUE(status.has_value()) << "still drawing for a terminal that went away";
   EXPECT_EQ(*status, 128 + SIGHUP);
+}
+
+// What the program has written and nobody read yet, read here past the emulated terminal, which
+// so never answers what it asks.
+std::string unreadOutput(PtySession& pty) {
+  std::string bytes;
+  char buffer[65536];
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{pty.masterFd(), POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) break;
+    const ssize_t n = ::read(pty.masterFd(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+std::size_t framesIn(const std::string& bytes) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find("\x1b[?25l"); at != std::string::npos; at = bytes.find("\x1b[?25l", at + 1)) ++n;
+  return n;
+}
+
+// A terminal that takes nothing in for a while (a stalled link) gets one frame, not a queue of
+// them; and the key typed meanwhile is read while that frame waits, so the picture goes at once.
+TEST_F(EndToEndGraphics, ATerminalThatTakesNothingInGetsOneFrameAndTheKeyStillEndsTheSaver) {
+  auto pty = start("kitty");
+  ASSERT_TRUE(pty->waitForText(MenuPrompt, 10)) << pty->output();
+  ASSERT_TRUE(startSaver(*pty, [&] { return pty->output().find("\x1b_Ga=T") != std::string::npos; }));
+  pty->sendKeys("/");  // the bouncing line: a small change at every step
+  pty->pump(500);
+  const std::string stalled = (std::this_thread::sleep_for(std::chrono::milliseconds(800)), unreadOutput(*pty));
+  EXPECT_GE(framesIn(stalled), 1u);
+  EXPECT_LE(framesIn(stalled), 2u) << "frames queued for a terminal that has not taken the one before";
+  pty->sendKeys("w");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string after = unreadOutput(*pty);
+  EXPECT_NE(after.find("\x1b_Ga=d"), std::string::npos) << "the picture taken away";
+  EXPECT_LE(framesIn(after), 1u);
 }
 
 // The size of the sixel image placed last, from its raster attributes, and the column it went to.

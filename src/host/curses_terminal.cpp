@@ -48,6 +48,11 @@ constexpr int kProbeTimeoutMs = 200;
 constexpr std::chrono::seconds kReportsInFlight{1};
 // Where neither the terminal nor its answers give a cell size.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
+// Sent after every frame: the terminal answers the device attributes once it has taken in all
+// that came before, so the answer says the frame has reached it, through any link.
+constexpr std::string_view kFrameAcknowledgement = "\x1b[c";
+// A terminal that has not answered by then never will: frames wait only for their writes after it.
+constexpr double kAcknowledgementTimeout = 2.0;
 
 int openTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -116,6 +121,14 @@ struct CursesTerminal::Impl {
   TerminalGeometry geometry;
   bool inGraphics = false;
   std::unique_ptr<GraphicsScreen> shownFrame;  // to show again after a resize
+  // The frame on its way: bytes not yet taken by the terminal, and whether its acknowledgement is
+  // still to come. A newer frame waits in shownFrame meanwhile, replacing any that waited before.
+  std::string outgoing;
+  std::size_t outgoingDone = 0;
+  bool frameWaiting = false;
+  bool awaitingAcknowledgement = false;
+  bool acknowledges = true;  // until the terminal once failed to answer
+  std::chrono::steady_clock::time_point acknowledgementDeadline;
 
   Impl();
   void setUpColours();
@@ -139,6 +152,9 @@ struct CursesTerminal::Impl {
   void blankScreen();
   void presentFrame(const GraphicsScreen& frame);
   void writeRaw(const std::string& bytes);
+  bool sending() const { return outgoingDone < outgoing.size() || awaitingAcknowledgement; }
+  void pumpFrames();
+  void finishFrame();
 };
 
 CursesTerminal::Impl::Impl() {
@@ -284,7 +300,8 @@ void CursesTerminal::Impl::service() {
     if (inGraphics) {
       measureGeometry();
       blankScreen();
-      if (shownFrame) presentFrame(*shownFrame);
+      frameWaiting = shownFrame != nullptr;
+      pumpFrames();
     } else {
       paint();
       refresh();
@@ -348,8 +365,10 @@ bool CursesTerminal::Impl::skipUnknownSequence() {
 }
 
 // The rest of a control sequence, up to its final byte; what cannot belong to it is the next key.
+// The device attributes ("?" first, "c" last) answer what each saver frame asked.
 void CursesTerminal::Impl::skipToFinalByte() {
-  for (;;) {
+  bool privateParameters = false;
+  for (bool first = true;; first = false) {
     wint_t wc = 0;
     int kind = wget_wch(stdscr, &wc);
     if (kind == ERR) return;
@@ -357,7 +376,11 @@ void CursesTerminal::Impl::skipToFinalByte() {
       ungetch(static_cast<int>(wc));
       return;
     }
-    if (wc >= 0x40 && wc <= 0x7E) return;  // the final byte
+    if (first && wc == '?') privateParameters = true;
+    if (wc >= 0x40 && wc <= 0x7E) {  // the final byte
+      if (privateParameters && wc == 'c') awaitingAcknowledgement = false;
+      return;
+    }
     if (wc < 0x20 || wc > 0x3F) {
       unget_wch(static_cast<wchar_t>(wc));
       return;
@@ -451,6 +474,7 @@ void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   }
   ended = true;
   if (inGraphics) {
+    finishFrame();
     writeRaw(presenter->remove());
     inGraphics = false;
   }
@@ -497,7 +521,9 @@ KeyValue CursesTerminal::readKey() {
     t.pending.reset();
     return key;
   }
-  return t.nextKey();
+  KeyValue key = t.nextKey();
+  t.pumpFrames();
+  return key;
 }
 
 bool CursesTerminal::waitForKey(double seconds) {
@@ -515,12 +541,17 @@ bool CursesTerminal::waitForKey(double seconds) {
       t.pending = std::move(key);
       return true;
     }
+    t.pumpFrames();
     auto left = deadline - Steady::now();
     if (left <= Steady::duration::zero()) return false;
+    // A frame on its way wakes the wait when the terminal takes more of it, or when its
+    // acknowledgement is overdue.
+    if (t.awaitingAcknowledgement) left = std::min(left, std::max(t.acknowledgementDeadline - Steady::now(), Steady::duration::zero()));
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    pollfd fds[2] = {{t.fd, POLLIN, 0}, {t.wake.fd(), POLLIN, 0}};
-    int n = ppoll(fds, 2, &timeout, nullptr);
+    const bool writing = t.outgoingDone < t.outgoing.size();
+    pollfd fds[3] = {{t.fd, POLLIN, 0}, {t.wake.fd(), POLLIN, 0}, {fileno(t.out), POLLOUT, 0}};
+    int n = ppoll(fds, writing ? 3 : 2, &timeout, nullptr);
     // A terminal that hung up without a signal reaching us stays readable for ever; treat it as
     // the hang-up it is instead of spinning.
     if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) t.hungUp = true;
@@ -613,6 +644,7 @@ void CursesTerminal::Impl::measureGeometry() {
 
 // The whole terminal black, through curses so that it knows the screen is blank.
 void CursesTerminal::Impl::blankScreen() {
+  finishFrame();
   werase(stdscr);
   clearok(curscr, TRUE);
   wnoutrefresh(stdscr);
@@ -621,7 +653,69 @@ void CursesTerminal::Impl::blankScreen() {
   if (presenter) presenter->screenBlanked();
 }
 
-void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) { writeRaw(presenter->present(frame, geometry)); }
+// A frame goes out only when the one before it has reached the terminal, so the picture is never
+// more than a frame behind, however slow the link: what the terminal cannot take yet is written as
+// it takes it, while keys are read, and the newest frame waits meanwhile, replacing older ones.
+void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) {
+  std::string bytes = presenter->present(frame, geometry);
+  if (bytes.empty()) return;
+  if (acknowledges) {
+    bytes += kFrameAcknowledgement;
+    awaitingAcknowledgement = true;
+    acknowledgementDeadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(kAcknowledgementTimeout));
+  }
+  outgoing = std::move(bytes);
+  outgoingDone = 0;
+  pumpFrames();
+}
+
+// Writes what the terminal takes of the frame on its way without waiting, and sends the frame
+// that waits once that one is through.
+void CursesTerminal::Impl::pumpFrames() {
+  if (!inGraphics || ended) return;
+  for (;;) {
+    if (outgoingDone < outgoing.size()) {
+      fflush(out);
+      const int descriptor = fileno(out);
+      const int flags = fcntl(descriptor, F_GETFL);
+      // Non-blocking only for this write: curses writes to the same terminal and must not lose
+      // what it writes to a full buffer.
+      if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+      ssize_t n = 0;
+      do n = write(descriptor, outgoing.data() + outgoingDone, outgoing.size() - outgoingDone);
+      while (n < 0 && errno == EINTR);
+      const int error = errno;
+      if (flags >= 0) fcntl(descriptor, F_SETFL, flags);
+      if (n > 0) outgoingDone += static_cast<std::size_t>(n);
+      else if (n == 0 || (error != EAGAIN && error != EWOULDBLOCK)) hungUp = true;
+      if (outgoingDone < outgoing.size()) return;
+      outgoing.clear();
+      outgoingDone = 0;
+    }
+    if (awaitingAcknowledgement && std::chrono::steady_clock::now() >= acknowledgementDeadline) {
+      awaitingAcknowledgement = false;
+      acknowledges = false;
+    }
+    if (sending() || !frameWaiting || !shownFrame) return;
+    frameWaiting = false;
+    presentFrame(*shownFrame);
+    return;
+  }
+}
+
+// The rest of the frame on its way, whatever it takes (a cut escape sequence would garble what
+// follows); a frame that waited is dropped.
+void CursesTerminal::Impl::finishFrame() {
+  frameWaiting = false;
+  if (outgoingDone < outgoing.size()) {
+    fflush(out);
+    if (!writeAll(fileno(out), outgoing.substr(outgoingDone))) hungUp = true;
+  }
+  outgoing.clear();
+  outgoingDone = 0;
+}
 
 // Behind curses' back, in one write where the terminal takes it: curses' idea of the cursor is
 // stale afterwards, which is why every way back to text clears the screen first. A saver whose
@@ -629,6 +723,7 @@ void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) { writeRaw(
 // write that fails counts as the hang-up it is.
 void CursesTerminal::Impl::writeRaw(const std::string& bytes) {
   if (bytes.empty()) return;
+  finishFrame();
   fflush(out);
   if (!writeAll(fileno(out), bytes)) hungUp = true;
 }
@@ -663,12 +758,14 @@ void CursesTerminal::showGraphics(const GraphicsScreen& frame) {
   if (t.ended || !t.inGraphics) return;
   if (!t.shownFrame) t.shownFrame = std::make_unique<GraphicsScreen>(frame);
   else *t.shownFrame = frame;
-  t.presentFrame(frame);
+  t.frameWaiting = true;
+  t.pumpFrames();
 }
 
 void CursesTerminal::enterText() {
   Impl& t = *impl_;
   if (t.inGraphics && !t.ended) {
+    t.finishFrame();
     t.writeRaw(t.presenter->remove());
     t.inGraphics = false;
     t.shownFrame.reset();
