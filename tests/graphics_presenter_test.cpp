@@ -408,6 +408,86 @@ TEST(SixelPresenter, EveryPixelIsTheNearestFramePixelInItsEgaColour) {
   }
 }
 
+// A terminal that keeps sixels as the cells they cover (as mlterm does): every image placed at its
+// cell, decoded by libsixel, replaces the pixels under it. Colours as decoded, one int each.
+class SixelScreenModel {
+ public:
+  explicit SixelScreenModel(const TerminalGeometry& g)
+      : g_(g), pixels_(static_cast<std::size_t>(g.cols * g.cellWidth) * g.rows * g.cellHeight, 0) {}
+
+  ::testing::AssertionResult apply(const std::string& out) {
+    static const std::regex placed("\x1b\\[(\\d+);(\\d+)H\x1bP");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), placed); it != std::sregex_iterator(); ++it) {
+      const int row = std::stoi((*it)[1]), col = std::stoi((*it)[2]);
+      const std::size_t from = static_cast<std::size_t>(it->position(0)), end = out.find("\x1b\\", from);
+      if (end == std::string::npos) return ::testing::AssertionFailure() << "an image without its end";
+      int placedCol = 0;
+      Png png = decodeSixels(out.substr(from, end + 2 - from), &placedCol);
+      if (!png.ok) return ::testing::AssertionFailure() << "an image libsixel cannot read";
+      const int x0 = (col - 1) * g_.cellWidth, y0 = (row - 1) * g_.cellHeight;
+      if (x0 + png.width > g_.cols * g_.cellWidth || y0 + png.height > (g_.rows - 1) * g_.cellHeight)
+        return ::testing::AssertionFailure() << "an image past the picture's area at " << row << ";" << col;
+      for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+          const Png::Rgb c = png.rgb(x, y);
+          pixels_[static_cast<std::size_t>(y0 + y) * g_.cols * g_.cellWidth + x0 + x] = c.r << 16 | c.g << 8 | c.b;
+        }
+      ++images;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Pixels where the two screens differ.
+  int differences(const SixelScreenModel& other) const {
+    int n = 0;
+    for (std::size_t i = 0; i < pixels_.size(); ++i) n += pixels_[i] != other.pixels_[i];
+    return n;
+  }
+  int images = 0;
+
+ private:
+  TerminalGeometry g_;
+  std::vector<int> pixels_;
+};
+
+// The strips sent for each change, placed at their cells, show what the whole frame shows, with
+// cells of a height that is a sixel band's multiple and of one that is not; small changes send a
+// small part of it; xterm gets whole frames.
+TEST(SixelPresenter, ChangedStripsPlacedAtTheirCellsShowTheWholeFrame) {
+  if (!haveSixel2png()) GTEST_SKIP() << "sixel2png (libsixel-bin) is not installed";
+  for (const TerminalGeometry& g : {TerminalGeometry{80, 24, 8, 16}, TerminalGeometry{149, 38, 6, 13}}) {
+    SCOPED_TRACE(std::to_string(g.cols) + "x" + std::to_string(g.rows));
+    GraphicsScreen frame = tileFrame();
+    auto presenter = makeSixelPresenter();
+    SixelScreenModel terminal(g);
+    const std::string first = presenter->present(frame, g);
+    ASSERT_TRUE(terminal.apply(first));
+    EXPECT_EQ(terminal.images, 1) << "the first frame whole";
+    for (int step = 0; step < 6; ++step) {
+      SCOPED_TRACE(step);
+      frame.fillBox(100 + 37 * step, 40 + 29 * step, 131 + 37 * step, 61 + 29 * step, (step + 3) % 16);
+      frame.drawLine(0, 349 - step, 639, 349 - step, step % 16);  // the bottom rows, edge to edge
+      frame.plot(639, 3 * step, 15 - step);                         // the right edge
+      const std::string out = presenter->present(frame, g);
+      EXPECT_LT(out.size() * 3, first.size());
+      ASSERT_TRUE(terminal.apply(out));
+      SixelScreenModel whole(g);
+      ASSERT_TRUE(whole.apply(makeSixelPresenter()->present(frame, g)));
+      ASSERT_EQ(terminal.differences(whole), 0);
+    }
+    EXPECT_EQ(presenter->present(frame, g), "") << "nothing changed, nothing sent";
+
+    auto xterm = makeSixelPresenter(true);
+    xterm->present(frame, g);
+    frame.plot(320, 100, 4);
+    SixelScreenModel once(g);
+    ASSERT_TRUE(once.apply(xterm->present(frame, g)));
+    EXPECT_EQ(once.images, 1);
+    SixelScreenModel whole(g);
+    ASSERT_TRUE(whole.apply(makeSixelPresenter()->present(frame, g)));
+    EXPECT_EQ(once.differences(whole), 0) << "one whole frame";
+  }
+}
+
 // ---- Symbols ----
 
 struct VisibleCell {

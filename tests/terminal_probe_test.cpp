@@ -56,6 +56,26 @@ TEST(ParseTerminalAnswers, ReadsGraphicsAndSizesAndKeepsKeysApart) {
   }
 }
 
+// The version names the terminal where only whole sixel frames stay exact.
+TEST(ParseTerminalAnswers, ReadsTheVersionAndKnowsXtermByIt) {
+  struct Case {
+    std::string bytes, version;
+    bool wholeSixelFrames;
+  } cases[] = {
+      {"\x1bP>|XTerm(379)\x1b\\\x1b[?63;1;2;4c", "XTerm(379)", true},
+      {"\x1bP>|mlterm(3.9.0)\x1b\\\x1b[?63;1;2;3;4;7;29c", "mlterm(3.9.0)", false},
+      {"\x1b[?63;1;2;4c", "", false},
+      {"\x1bP1$r0m\x1b\\\x1b[?62c", "", false},  // another control string is no version
+  };
+  for (const Case& c : cases) {
+    const TerminalAnswers a = parseTerminalAnswers(c.bytes, true);
+    EXPECT_EQ(a.version, c.version) << c.bytes.substr(1);
+    EXPECT_EQ(sixelNeedsWholeFrames(a), c.wholeSixelFrames) << c.bytes.substr(1);
+    EXPECT_EQ(a.keys, "") << c.bytes.substr(1);
+    EXPECT_TRUE(a.complete);
+  }
+}
+
 TEST(ParseTerminalAnswers, AnAnswerCutOffWaitsForItsRestUntilNothingMoreComes) {
   for (std::string cut : {"\x1b", "\x1b[?62;4", "\x1b_Gi=31;O", "\x1b_Gi=31;OK\x1b"}) {
     TerminalAnswers waiting = parseTerminalAnswers(cut, false);

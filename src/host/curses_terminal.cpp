@@ -591,7 +591,7 @@ std::unique_ptr<GraphicsPresenter> CursesTerminal::Impl::choosePresenter() {
   switch (graphicsMode) {
     case GraphicsMode::None: return nullptr;
     case GraphicsMode::Kitty: return makeKittyPresenter();
-    case GraphicsMode::Sixel: return makeSixelPresenter();
+    case GraphicsMode::Sixel: return makeSixelPresenter(sixelNeedsWholeFrames(askTerminal(false)));
     case GraphicsMode::Symbols:
       // Blocks need Unicode and colours to mean anything.
       if (!unicode || colours == ColourMode::Mono) return nullptr;
@@ -606,7 +606,7 @@ std::unique_ptr<GraphicsPresenter> CursesTerminal::Impl::choosePresenter() {
       const TerminalAnswers& a = askTerminal(true);
       // Kitty's PNG frames are a fraction of the bytes of sixels, so it wins where both are there.
       if (a.kittyGraphics) return makeKittyPresenter();
-      if (a.sixel) return makeSixelPresenter();
+      if (a.sixel) return makeSixelPresenter(sixelNeedsWholeFrames(a));
       return nullptr;
     }
   }

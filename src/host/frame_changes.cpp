@@ -13,10 +13,18 @@ const std::uint8_t* rowOf(const GraphicsScreen::Pixels& pixels, int y) { return 
 
 }  // namespace
 
-std::vector<bool> changedRows(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before) {
-  std::vector<bool> rows(H);
-  for (int y = 0; y < H; ++y) rows[y] = std::memcmp(rowOf(frame.pixels(), y), rowOf(before, y), W) != 0;
-  return rows;
+std::vector<ColumnSpan> changedColumns(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before) {
+  std::vector<ColumnSpan> spans(H);
+  for (int y = 0; y < H; ++y) {
+    const std::uint8_t* now = rowOf(frame.pixels(), y);
+    const std::uint8_t* was = rowOf(before, y);
+    if (std::memcmp(now, was, W) == 0) continue;
+    int from = 0, to = W - 1;
+    while (now[from] == was[from]) ++from;
+    while (now[to] == was[to]) --to;
+    spans[y] = {from, to};
+  }
+  return spans;
 }
 
 std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap) {
@@ -28,18 +36,14 @@ std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsSc
     right = -1;
     top = -1;
   };
+  const std::vector<ColumnSpan> spans = changedColumns(frame, before);
   for (int y = 0; y < H; ++y) {
-    const std::uint8_t* now = rowOf(frame.pixels(), y);
-    const std::uint8_t* was = rowOf(before, y);
-    if (std::memcmp(now, was, W) == 0) continue;
-    int from = 0, to = W - 1;
-    while (now[from] == was[from]) ++from;
-    while (now[to] == was[to]) --to;
+    if (!spans[y].changed()) continue;
     if (top >= 0 && y - last > gap) close();
     if (top < 0) top = y;
     last = y;
-    left = std::min(left, from);
-    right = std::max(right, to);
+    left = std::min(left, spans[y].first);
+    right = std::max(right, spans[y].last);
   }
   close();
   return parts;

@@ -57,8 +57,9 @@ class GraphicsPresenter {
 std::unique_ptr<GraphicsPresenter> makeKittyPresenter();
 // Sixels in the 16 EGA colours, scaled to the fitted pixel size (nearest pixel, so the colours stay
 // the palette's). The picture leaves the terminal's last row free: a sixel image that reaches it
-// would scroll the screen.
-std::unique_ptr<GraphicsPresenter> makeSixelPresenter();
+// would scroll the screen. After the first frame only the strips that changed are sent, unless
+// `wholeFrames` (for xterm, which keeps few sixel images and drops them in an order of its own).
+std::unique_ptr<GraphicsPresenter> makeSixelPresenter(bool wholeFrames = false);
 // Unicode block symbols in colour through libchafa, for terminals without pixels, sending only the
 // cells that changed; `colours` is how the terminal takes colours (Ansi8 shows the bright
 // colours as their dark halves).
@@ -79,8 +80,12 @@ bool framePngAvailable();
 // hold every changed pixel, top to bottom, none overlapping. Rows of changes fewer than `gap`
 // rows apart share a rectangle; none when nothing changed.
 std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap);
-// The frame rows that differ from `before`, one flag a row.
-std::vector<bool> changedRows(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before);
+// For each frame row, the first and last column where it differs from `before`.
+struct ColumnSpan {
+  int first = GraphicsScreen::Width, last = -1;  // none: unchanged
+  bool changed() const { return first <= last; }
+};
+std::vector<ColumnSpan> changedColumns(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before);
 
 // The 16 EGA colours as RGBA pixels in memory order (red first), opaque.
 const std::array<std::uint32_t, 16>& egaRgba();

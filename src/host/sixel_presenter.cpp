@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "host/graphics_presenter.h"
@@ -33,8 +34,16 @@ void appendRun(std::string& out, char ch, int count) {
   }
 }
 
+// After the first frame only the strips of the picture that changed are sent, each a sixel image of
+// its own placed at its cell, over the image that was there. A strip is whole cell rows that are
+// also whole sixel bands, so in terminals that keep sixels as the cells they cover (mlterm, and
+// most others) a strip replaces exactly the cells of the strip before it. xterm instead keeps the
+// last 16 images as pictures of their own and, when a 17th comes, drops the one highest on the
+// screen, visible or not: there only whole frames stay exact.
 class SixelPresenter : public GraphicsPresenter {
  public:
+  explicit SixelPresenter(bool wholeFrames) : wholeFrames_(wholeFrames) {}
+
   std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) override {
     if (g.cols <= 0 || g.rows <= 0 || g.cellWidth <= 0 || g.cellHeight <= 0) return {};
     // An image reaching the last row would move the cursor below it and scroll the screen, so the
@@ -48,16 +57,64 @@ class SixelPresenter : public GraphicsPresenter {
     const int left = p.x - col * g.cellWidth;
     const int width = left + p.width;
     const int height = (p.y + p.height + kBand - 1) / kBand * kBand;
-    scale(frame, p, left, width, height);
+    const bool whole = whole_ || g.cols != shownGeometry_.cols || g.rows != shownGeometry_.rows ||
+                       g.cellWidth != shownGeometry_.cellWidth || g.cellHeight != shownGeometry_.cellHeight;
+    // The strips the changes fall in, cell rows that are whole bands too, and in each the columns
+    // of the image that changed, [from, to).
+    const int stripRows = kBand / std::gcd(g.cellHeight, kBand), strip = stripRows * g.cellHeight;
+    std::vector<ColumnSpan> changed(static_cast<std::size_t>((height + strip - 1) / strip), ColumnSpan{width, 0});
+    bool sendWhole = whole;
+    if (!whole && wholeFrames_) {
+      const std::vector<ColumnSpan> columns = changedColumns(frame, shown_);
+      sendWhole = std::any_of(columns.begin(), columns.end(), [](const ColumnSpan& c) { return c.changed(); });
+      if (!sendWhole) return {};
+    } else if (!whole) {
+      const std::vector<ColumnSpan> columns = changedColumns(frame, shown_);
+      for (int y = 0; y < p.height; ++y) {
+        const ColumnSpan& c = columns[sourceRow(y, p)];
+        if (!c.changed()) continue;
+        // Every image column that shows one of the changed frame columns, and a column more each
+        // side for the rounding; then out to whole cells.
+        const long from = std::max(0L, static_cast<long>(c.first) * p.width / GraphicsScreen::Width - 1);
+        const long to = std::min<long>(p.width, (static_cast<long>(c.last) + 1) * p.width / GraphicsScreen::Width + 2);
+        ColumnSpan& s = changed[static_cast<std::size_t>((p.y + y) / strip)];
+        s.first = std::min(s.first, static_cast<int>((left + from) / g.cellWidth * g.cellWidth));
+        s.last = std::max(s.last, std::min(width, static_cast<int>((left + to + g.cellWidth - 1) / g.cellWidth * g.cellWidth)));
+      }
+    }
+    shown_ = frame.pixels();
+    shownGeometry_ = g;
+    whole_ = false;
+    const auto sent = [](const ColumnSpan& c) { return c.first < c.last; };  // here `last` is past the end
+    if (!sendWhole && std::none_of(changed.begin(), changed.end(), sent)) return {};
 
-    std::string out = "\x1b[?25l\x1b[1;" + std::to_string(col + 1) + "H";
-    appendSixels(out, width, height);
+    scale(frame, p, left, width, height);
+    std::string out = "\x1b[?25l";
+    if (sendWhole) {
+      out += "\x1b[1;" + std::to_string(col + 1) + "H";
+      appendSixels(out, {0, 0, width, height}, width);
+      return out;
+    }
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      const ColumnSpan& c = changed[i];
+      if (!sent(c)) continue;
+      const int top = static_cast<int>(i) * strip, bottom = std::min(height, top + strip);
+      out += "\x1b[" + std::to_string(static_cast<int>(i) * stripRows + 1) + ";" +
+             std::to_string(col + c.first / g.cellWidth + 1) + "H";
+      appendSixels(out, {c.first, top, c.last - c.first, bottom - top}, width);
+    }
     return out;
   }
 
   std::string remove() override { return {}; }  // the screen is cleared after it
+  void screenBlanked() override { whole_ = true; }
 
  private:
+  // The frame row that row y of the picture p shows: the nearest.
+  static int sourceRow(int y, const PixelBox& p) {
+    return static_cast<int>((2L * y + 1) * GraphicsScreen::Height / (2L * p.height));
+  }
+
   // The image: black, with the frame scaled into p (shifted left to the image's first column).
   void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height) {
     image_.assign(static_cast<std::size_t>(width) * height, 0);
@@ -68,7 +125,7 @@ class SixelPresenter : public GraphicsPresenter {
     int lastSource = -1;
     for (int y = 0; y < p.height && p.y + y < height; ++y) {
       std::uint8_t* row = image_.data() + static_cast<std::size_t>(p.y + y) * width + left;
-      const int source = static_cast<int>((2L * y + 1) * GraphicsScreen::Height / (2L * p.height));
+      const int source = sourceRow(y, p);
       if (source == lastSource) {
         std::memcpy(row, row - width, static_cast<std::size_t>(p.width));
         continue;
@@ -79,21 +136,29 @@ class SixelPresenter : public GraphicsPresenter {
     }
   }
 
-  // The image as one sixel picture: the registers, then band by band each colour the band holds,
-  // as the six-pixel columns it covers, run-length coded. Every pixel is set in its own colour, so
-  // nothing of the background shows through.
-  void appendSixels(std::string& out, int width, int height) {
-    out += "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+  // The part `b` of the image, `stride` pixels a row (rows in whole bands, but at the image's end),
+  // as one sixel picture: the registers of the colours it holds, then band by band each colour the
+  // band holds, as the six-pixel columns it covers, run-length coded. Every pixel is set in its own
+  // colour, so nothing of what was there before shows through.
+  void appendSixels(std::string& out, const PixelBox& b, int stride) {
+    const int width = b.width, top = b.y, bottom = b.y + b.height;
+    out += "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(b.height);
+    std::array<bool, kColours> used{};
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* row = image_.data() + static_cast<std::size_t>(y) * stride + b.x;
+      for (int x = 0; x < width; ++x) used[row[x]] = true;
+    }
     for (int c = 0; c < kColours; ++c) {
+      if (!used[c]) continue;
       const Rgb rgb = egaColour(c);
       out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
     }
     masks_.resize(static_cast<std::size_t>(kColours) * width);
-    for (int top = 0; top < height; top += kBand) {
+    for (int band = top; band < bottom; band += kBand) {
       std::fill(masks_.begin(), masks_.end(), 0);
       std::array<bool, kColours> present{};
-      for (int r = 0; r < kBand && top + r < height; ++r) {
-        const std::uint8_t* row = image_.data() + static_cast<std::size_t>(top + r) * width;
+      for (int r = 0; r < kBand && band + r < bottom; ++r) {
+        const std::uint8_t* row = image_.data() + static_cast<std::size_t>(band + r) * stride + b.x;
         for (int x = 0; x < width; ++x) {
           masks_[static_cast<std::size_t>(row[x]) * width + x] |= static_cast<std::uint8_t>(1u << r);
           present[row[x]] = true;
@@ -115,11 +180,15 @@ class SixelPresenter : public GraphicsPresenter {
           x += run;
         }
       }
-      if (top + kBand < height) out += '-';
+      if (band + kBand < bottom) out += '-';
     }
     out += "\x1b\\";
   }
 
+  bool wholeFrames_;
+  bool whole_ = true;  // the next frame goes whole
+  TerminalGeometry shownGeometry_;
+  GraphicsScreen::Pixels shown_{};  // the frame the terminal shows
   std::vector<std::uint8_t> image_;  // colour numbers, row by row
   std::vector<std::uint8_t> masks_;  // per colour, per column of the band: the rows it covers
   std::vector<int> sourceX_;
@@ -127,6 +196,8 @@ class SixelPresenter : public GraphicsPresenter {
 
 }  // namespace
 
-std::unique_ptr<GraphicsPresenter> makeSixelPresenter() { return std::make_unique<SixelPresenter>(); }
+std::unique_ptr<GraphicsPresenter> makeSixelPresenter(bool wholeFrames) {
+  return std::make_unique<SixelPresenter>(wholeFrames);
+}
 
 }  // namespace corridor

@@ -15,6 +15,8 @@ constexpr char kEsc = '\x1b';
 // Image id 31 of one pixel: a terminal with kitty graphics answers "i=31;OK" and shows nothing.
 constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view kAreaQuery = "\x1b[14t", kCellQuery = "\x1b[16t", kAttributesQuery = "\x1b[c";
+// XTVERSION: answered as a device control string ">|" and the name, by terminals that know it.
+constexpr std::string_view kVersionQuery = "\x1b[>0q";
 
 std::vector<int> numbers(std::string_view params) {
   std::vector<int> out(1, 0);
@@ -52,11 +54,14 @@ void readControlSequence(std::string_view params, char final, TerminalAnswers& a
 
 }  // namespace
 
+bool sixelNeedsWholeFrames(const TerminalAnswers& answers) { return answers.version.rfind("XTerm(", 0) == 0; }
+
 std::string terminalQueries(bool graphics) {
   std::string q;
   if (graphics) q += kKittyQuery;
   q += kAreaQuery;
   q += kCellQuery;
+  q += kVersionQuery;
   q += kAttributesQuery;
   return q;
 }
@@ -74,7 +79,7 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes, bool final) {
       a.keys += bytes[i++];
       continue;
     }
-    if (bytes[i + 1] == '_') {  // an application program command, ended by ESC backslash
+    if (bytes[i + 1] == '_' || bytes[i + 1] == 'P') {  // a command or control string, ended by ESC backslash
       std::size_t end = bytes.find("\x1b\\", i + 2);
       if (end == std::string_view::npos) {
         if (!final) break;
@@ -83,11 +88,13 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes, bool final) {
         continue;
       }
       std::string_view body = bytes.substr(i + 2, end - i - 2);
-      if (body.size() > 1 && body[0] == 'G') {
+      if (bytes[i + 1] == '_' && body.size() > 1 && body[0] == 'G') {
         std::size_t semi = body.find(';');
         std::string_view keys = body.substr(1, semi == std::string_view::npos ? std::string_view::npos : semi - 1);
         std::string_view message = semi == std::string_view::npos ? std::string_view() : body.substr(semi + 1);
         if (keys.find("i=31") != std::string_view::npos && message == "OK") a.kittyGraphics = true;
+      } else if (bytes[i + 1] == 'P' && body.substr(0, 2) == ">|") {
+        a.version = std::string(body.substr(2, 64));
       }
       i = end + 2;
       continue;

@@ -14,9 +14,14 @@ struct TerminalAnswers {
   bool sixel = false;          // attribute 4 among the device attributes
   int cellWidth = 0, cellHeight = 0;  // pixels of one cell, 0 when not told
   int areaWidth = 0, areaHeight = 0;  // pixels of the text area, 0 when not told
+  std::string version;  // the terminal's name and version ("XTerm(379)"), empty when not told
   // Bytes that answer nothing: keys typed meanwhile, in the order they came.
   std::string keys;
 };
+
+// Whether only whole sixel frames stay exact on the terminal that gave these answers: xterm keeps
+// the last 16 sixel images and drops one of them for each that comes after, visible or not.
+bool sixelNeedsWholeFrames(const TerminalAnswers& answers);
 
 // The queries, in the order they are sent. `graphics`: include the kitty graphics query.
 std::string terminalQueries(bool graphics);
