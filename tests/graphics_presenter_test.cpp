@@ -207,8 +207,8 @@ class KittyImageModel {
     std::string keys, base64;
     for (const KittyChunk& c : chunks) {
       if (base64.empty() && keys.empty()) keys = c.keys;
-      else if (keyValue(keys, "a") == "f" && keyValue(c.keys, "a") != "f")
-        return ::testing::AssertionFailure() << "a chunk of an edit without a=f: " << c.keys;
+      else if (keyValue(keys, "a") == "f" && (keyValue(c.keys, "a") != "f" || keyValue(c.keys, "r") != "1"))
+        return ::testing::AssertionFailure() << "a chunk of an edit without a=f,r=1: " << c.keys;
       base64 += c.payload;
       if (keyValue(c.keys, "m") == "1") continue;
       const std::string action = keyValue(keys, "a");
@@ -288,6 +288,19 @@ TEST(KittyPresenter, SendsWhatChangedAsEditsThatComposeToEveryFrame) {
   }
   EXPECT_EQ(terminal.wholes, 1) << "only edits after the first";
   EXPECT_EQ(presenter->present(frame, g), "") << "nothing changed, nothing sent";
+  // A change too large for one chunk: an edit in many, each still an edit of frame 1.
+  unsigned v = 99;
+  for (int y = 100; y < 250; ++y)
+    for (int x = 200; x < 500; ++x) {
+      v = v * 1103515245u + 12345u;
+      frame.plot(x, y, static_cast<int>(v >> 16) % 16);
+    }
+  const std::string large = presenter->present(frame, g);
+  ASSERT_TRUE(terminal.apply(large));
+  int row = 0, col = 0;
+  EXPECT_GT(kittyChunks(large, &row, &col).size(), 1u);
+  EXPECT_EQ(terminal.wholes, 1);
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
 
   // Most of the picture changed: one whole image again; the same after the screen was blanked and
   // at another size, which takes the placement away.

@@ -80,12 +80,12 @@ class KittyPresenter : public GraphicsPresenter {
       appendWhole(out, frame, cells);
     } else {
       // a=f with r=1 edits the image's root frame, the one shown; X=1 replaces its pixels rather
-      // than blending over them. Every chunk says a=f, as terminals before the protocol's later
-      // revisions need.
+      // than blending over them. Every chunk says a=f and r=1: older kitty (0.26, as in Debian
+      // 12) takes the frame number from the last chunk and would otherwise add the edit as a new frame.
       for (const PixelBox& p : parts)
         appendCommand(out,
                       "a=f,r=1,i=1,f=100,X=1,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
-                      "a=f,q=2", encodeFramePng(frame, p));
+                      "a=f,r=1,q=2", encodeFramePng(frame, p));
     }
     shown_ = frame.pixels();
     shownCells_ = cells;
