@@ -87,6 +87,19 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
+// The first place at or after `from` where the frame's bytes may stop: the end of an image or
+// command string, but not of a kitty chunk that says more follow (m=1), or the frame's end.
+std::size_t safeCut(const std::string& frame, std::size_t from) {
+  for (std::size_t end = frame.find("\x1b\\", from); end != std::string::npos; end = frame.find("\x1b\\", end + 2)) {
+    const std::size_t start = frame.rfind('\x1b', end - 1);
+    const std::string_view head = std::string_view(frame).substr(start, std::min<std::size_t>(end - start, 256));
+    const std::string_view keys = head.substr(0, head.find(';'));
+    const bool continued = keys.rfind("\x1b_G", 0) == 0 && keys.find("m=1") != std::string_view::npos;
+    if (!continued) return end + 2;
+  }
+  return frame.size();
+}
+
 }  // namespace
 
 struct CursesTerminal::Impl {
@@ -154,7 +167,7 @@ struct CursesTerminal::Impl {
   void writeRaw(const std::string& bytes);
   bool sending() const { return outgoingDone < outgoing.size() || awaitingAcknowledgement; }
   void pumpFrames();
-  void finishFrame();
+  void finishFrame(bool leaving = false);
 };
 
 CursesTerminal::Impl::Impl() {
@@ -474,7 +487,7 @@ void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   }
   ended = true;
   if (inGraphics) {
-    finishFrame();
+    finishFrame(true);
     writeRaw(presenter->remove());
     inGraphics = false;
   }
@@ -706,12 +719,19 @@ void CursesTerminal::Impl::pumpFrames() {
 }
 
 // The rest of the frame on its way, whatever it takes (a cut escape sequence would garble what
-// follows); a frame that waited is dropped.
-void CursesTerminal::Impl::finishFrame() {
+// follows); a frame that waited is dropped. Leaving the picture (`leaving`) sends only up to the
+// end of the image or edit under way: the screen is cleared after it anyway, and on a slow link
+// the rest would hold the menu back.
+void CursesTerminal::Impl::finishFrame(bool leaving) {
   frameWaiting = false;
   if (outgoingDone < outgoing.size()) {
+    std::size_t end = outgoing.size();
+    if (leaving) {
+      end = safeCut(outgoing, outgoingDone);
+      if (end < outgoing.size()) awaitingAcknowledgement = false;  // its question is not sent
+    }
     fflush(out);
-    if (!writeAll(fileno(out), outgoing.substr(outgoingDone))) hungUp = true;
+    if (!writeAll(fileno(out), outgoing.substr(outgoingDone, end - outgoingDone))) hungUp = true;
   }
   outgoing.clear();
   outgoingDone = 0;
@@ -765,7 +785,7 @@ void CursesTerminal::showGraphics(const GraphicsScreen& frame) {
 void CursesTerminal::enterText() {
   Impl& t = *impl_;
   if (t.inGraphics && !t.ended) {
-    t.finishFrame();
+    t.finishFrame(true);
     t.writeRaw(t.presenter->remove());
     t.inGraphics = false;
     t.shownFrame.reset();
