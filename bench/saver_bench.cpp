@@ -1,13 +1,17 @@
-// The saver in a pseudo-terminal of 640x480 pixels: for each effect and each way of showing it,
-// presented frames a second, bytes a second written and the program's share of one core; and as the
-// baseline, chafa turning the same frames (recorded as PNG files in the same run) into sixels.
-// BENCH_SECONDS sets the seconds per effect (default 10).
+// The saver in a pseudo-terminal of 640x480 and of 1024x768 pixels: for each effect and each way of
+// showing it, presented frames a second, bytes a second written and the program's share of one
+// core; through a link of 1 Mbit/s (a reader that takes 125 kB a second and answers as a terminal
+// does), the frames a second that arrive and the time from the key that ends the saver to the menu
+// arriving; and as the baseline, chafa turning the same frames (recorded as PNG files in the same
+// run) into sixels. BENCH_SECONDS sets the seconds per effect (default 10).
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "bench_support.h"
 
@@ -88,9 +92,56 @@ long peakResidentKiB(int pid) {
   return 0;
 }
 
-Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double seconds) {
+struct Size {
+  unsigned short width, height;
+};
+const Size Sizes[] = {{640, 480}, {1024, 768}};
+
+// The link of 1 Mbit/s: what the program wrote, read at most 125 kB a second; the device
+// attributes asked after each frame answered as they arrive, as the terminal at the far end does.
+class SlowLink {
+ public:
+  explicit SlowLink(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+  // Takes in what the link carries during `seconds`.
+  void run(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      const double allowed = secondsSince(start_) * kBytesPerSecond - static_cast<double>(received_.size());
+      if (allowed < 1024) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 2) <= 0) continue;
+      char buffer[8192];
+      const ssize_t n = ::read(fd_, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(allowed)));
+      if (n <= 0) return;
+      const std::size_t before = received_.size();
+      received_.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t at = received_.find("\x1b[c", before > 2 ? before - 2 : 0); at != std::string::npos;
+           at = received_.find("\x1b[c", at + 1)) {
+        static const char answer[] = "\x1b[?62;4c";
+        if (::write(fd_, answer, sizeof answer - 1) < 0) return;
+      }
+    }
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  static constexpr double kBytesPerSecond = 125000;
+  int fd_;
+  std::chrono::steady_clock::time_point start_;
+  std::string received_;
+};
+
+struct LinkFigures {
+  double fps = 0, keyToMenuMs = 0;
+};
+
+Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double seconds, Size size,
+                LinkFigures* link = nullptr) {
   PtySession pty({BuildDir + "/corridor"}, corridorOptions(root, "none", mode));
-  winsize ws{25, 80, 640, 480};
+  winsize ws{25, 80, size.width, size.height};
   ::ioctl(pty.masterFd(), TIOCSWINSZ, &ws);
   if (!pty.waitForText("Your Selection?", 10)) return {};
   // Frames must be coming before the count starts: a key that reached the menu instead, after a
@@ -116,6 +167,20 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   f.bytesPerSecond = static_cast<double>(pty.output().size() - bytes0) / elapsed;
   f.core = (cpuSeconds(pty.pid()) - cpu0) / elapsed;
   f.peakKiB = peakResidentKiB(pty.pid());
+  if (link) {
+    // From here on only the slow link reads what the program writes.
+    SlowLink slow(pty.masterFd());
+    slow.run(1);  // what was on its way when the link slowed down
+    const std::size_t frames1 = countFrames(slow.received(), mode);
+    const auto linkStart = std::chrono::steady_clock::now();
+    slow.run(seconds);
+    link->fps = static_cast<double>(countFrames(slow.received(), mode) - frames1) / secondsSince(linkStart);
+    const std::size_t mark = slow.received().size();
+    pty.sendKeys("w");
+    const auto key = std::chrono::steady_clock::now();
+    while (slow.received().find("Selection?", mark) == std::string::npos && secondsSince(key) < 10) slow.run(0.005);
+    link->keyToMenuMs = secondsSince(key) * 1000;
+  }
   return f;
 }
 
@@ -154,25 +219,36 @@ int main() {
   const char* s = std::getenv("BENCH_SECONDS");
   const double seconds = s ? std::atof(s) : 10;
   MenuRoot root(10);
-  std::printf("%-18s %-8s %9s %12s %8s %9s %16s\n", "effect", "mode", "frames/s", "bytes/s", "core", "peak KiB",
-              "chafa sixel f/s");
+  std::printf("%-18s %-8s %9s %9s %12s %8s %9s %10s %11s %10s\n", "effect", "mode", "pixels", "frames/s", "bytes/s",
+              "core", "peak KiB", "1M frames/s", "1M key ms", "chafa f/s");
   const char* only = std::getenv("BENCH_EFFECT");  // one effect by its hot key, when given
   for (const Effect& e : Effects) {
     if (only && std::string(only) != e.key) continue;
     double chafa = chafaFramesPerSecond(root, e);
     if (chafa == 0) chafa = chafaFramesPerSecond(root, e);  // the recording run showed nothing: once more
-    for (const std::string mode : {"sixel", "kitty", "symbols"}) {
-      Figures f = measure(root, mode, e, seconds);
-      // A start that never got frames going measured nothing; once more from a fresh program.
-      if (f.fps == 0) {
-        std::fprintf(stderr, "%s in %s: no frames; measuring again\n", e.name, mode.c_str());
-        f = measure(root, mode, e, seconds);
+    for (const Size size : Sizes)
+      for (const std::string mode : {"sixel", "kitty", "symbols"}) {
+        // Through the slow link too, for the ways of showing that send pictures.
+        LinkFigures link;
+        LinkFigures* slow = mode == "symbols" ? nullptr : &link;
+        Figures f = measure(root, mode, e, seconds, size, slow);
+        // A start that never got frames going measured nothing; once more from a fresh program.
+        if (f.fps == 0) {
+          std::fprintf(stderr, "%s in %s: no frames; measuring again\n", e.name, mode.c_str());
+          f = measure(root, mode, e, seconds, size, slow);
+        }
+        const std::string pixels = std::to_string(size.width) + "x" + std::to_string(size.height);
+        if (slow)
+          std::printf("%-18s %-8s %9s %9.1f %12.0f %7.1f%% %9ld %10.1f %11.0f %10.1f\n", e.name, mode.c_str(),
+                      pixels.c_str(), f.fps, f.bytesPerSecond, f.core * 100, f.peakKiB, link.fps, link.keyToMenuMs, chafa);
+        else
+          std::printf("%-18s %-8s %9s %9.1f %12.0f %7.1f%% %9ld %10s %11s %10.1f\n", e.name, mode.c_str(), pixels.c_str(),
+                      f.fps, f.bytesPerSecond, f.core * 100, f.peakKiB, "-", "-", chafa);
+        std::fflush(stdout);
       }
-      std::printf("%-18s %-8s %9.1f %12.0f %7.1f%% %9ld %16.1f\n", e.name, mode.c_str(), f.fps, f.bytesPerSecond,
-                  f.core * 100, f.peakKiB, chafa);
-    }
   }
-  std::printf("goals: at least 30 frames a second for every effect, the program under a third of one core, "
-              "resident size under 32768 KiB\n");
+  std::printf("goals: 60 frames a second for every effect; at most 1000000 bytes a second in kitty and sixel; "
+              "the program under 10%% of one core; resident size under 32768 KiB; through 1 Mbit/s at least 30 "
+              "frames a second where the changes fit, and the menu back within 150 ms of the key\n");
   return 0;
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libsodium-dev libasound2-dev libgtest-dev
   libgmock-dev libvterm-dev tmux dialog whiptail ncurses-term faketime procps
-  libchafa-dev libglib2.0-dev libpng-dev libsixel-bin locales
+  libchafa-dev libglib2.0-dev libpng-dev libsixel-bin locales chafa
   debhelper fakeroot lintian openssh-server openssh-client)
 missing=()
 for p in "${packages[@]}"; do
