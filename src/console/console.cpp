@@ -107,13 +107,13 @@ void Console::present() {
     // average at 60 a second however early each frame goes.
     constexpr double kFrameTime = 1.0 / 60, kSlack = 0.004;
     const double now = secondsSinceMidnight();
-    const bool clockMoved = nextFrame_ - now > 2 * kFrameTime || now - nextFrame_ > 86000;
+    // Far ahead: the clock was set back, or midnight passed.
+    const bool clockMoved = nextFrame_ - now > 2 * kFrameTime;
     if (nextFrame_ >= 0 && !clockMoved && now < nextFrame_ - kSlack) return;
     terminal_.showGraphics(graphics_);
     shownFrame_ = graphics_.version();
     // A frame that came late starts the grid again from now, less the slack it was allowed.
-    nextFrame_ = std::max(nextFrame_ + kFrameTime, now + kFrameTime - kSlack);
-    if (clockMoved || nextFrame_ < 0) nextFrame_ = now + kFrameTime;
+    nextFrame_ = clockMoved ? now + kFrameTime : std::max(nextFrame_ + kFrameTime, now + kFrameTime - kSlack);
     return;
   }
   if (screen_.version() != shownVersion_) {

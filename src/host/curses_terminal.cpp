@@ -51,8 +51,9 @@ constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
 // Sent after every frame: the terminal answers the device attributes once it has taken in all
 // that came before, so the answer says the frame has reached it, through any link.
 constexpr std::string_view kFrameAcknowledgement = "\x1b[c";
-// A terminal that has not answered by then never will: frames wait only for their writes after it.
-constexpr double kAcknowledgementTimeout = 2.0;
+// Longer than any frame takes through a slow link: a terminal that has not answered by then is taken
+// for one that never does, and frames wait only for their writes from then on.
+constexpr double kAcknowledgementTimeout = 5.0;
 
 int openTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -559,10 +560,11 @@ bool CursesTerminal::waitForKey(double seconds) {
     if (left <= Steady::duration::zero()) return false;
     // A frame on its way wakes the wait when the terminal takes more of it, or when its
     // acknowledgement is overdue.
-    if (t.awaitingAcknowledgement) left = std::min(left, std::max(t.acknowledgementDeadline - Steady::now(), Steady::duration::zero()));
+    const bool writing = t.outgoingDone < t.outgoing.size();
+    if (t.awaitingAcknowledgement && !writing)
+      left = std::min(left, std::max(t.acknowledgementDeadline - Steady::now(), Steady::duration::zero()));
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    const bool writing = t.outgoingDone < t.outgoing.size();
     pollfd fds[3] = {{t.fd, POLLIN, 0}, {t.wake.fd(), POLLIN, 0}, {fileno(t.out), POLLOUT, 0}};
     int n = ppoll(fds, writing ? 3 : 2, &timeout, nullptr);
     // A terminal that hung up without a signal reaching us stays readable for ever; treat it as
@@ -675,9 +677,6 @@ void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) {
   if (acknowledges) {
     bytes += kFrameAcknowledgement;
     awaitingAcknowledgement = true;
-    acknowledgementDeadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(kAcknowledgementTimeout));
   }
   outgoing = std::move(bytes);
   outgoingDone = 0;
@@ -688,34 +687,35 @@ void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) {
 // that waits once that one is through.
 void CursesTerminal::Impl::pumpFrames() {
   if (!inGraphics || ended) return;
-  for (;;) {
-    if (outgoingDone < outgoing.size()) {
-      fflush(out);
-      const int descriptor = fileno(out);
-      const int flags = fcntl(descriptor, F_GETFL);
-      // Non-blocking only for this write: curses writes to the same terminal and must not lose
-      // what it writes to a full buffer.
-      if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
-      ssize_t n = 0;
-      do n = write(descriptor, outgoing.data() + outgoingDone, outgoing.size() - outgoingDone);
-      while (n < 0 && errno == EINTR);
-      const int error = errno;
-      if (flags >= 0) fcntl(descriptor, F_SETFL, flags);
-      if (n > 0) outgoingDone += static_cast<std::size_t>(n);
-      else if (n == 0 || (error != EAGAIN && error != EWOULDBLOCK)) hungUp = true;
-      if (outgoingDone < outgoing.size()) return;
-      outgoing.clear();
-      outgoingDone = 0;
-    }
-    if (awaitingAcknowledgement && std::chrono::steady_clock::now() >= acknowledgementDeadline) {
-      awaitingAcknowledgement = false;
-      acknowledges = false;
-    }
-    if (sending() || !frameWaiting || !shownFrame) return;
-    frameWaiting = false;
-    presentFrame(*shownFrame);
-    return;
+  if (outgoingDone < outgoing.size()) {
+    fflush(out);
+    const int descriptor = fileno(out);
+    const int flags = fcntl(descriptor, F_GETFL);
+    // Non-blocking only for this write: curses writes to the same terminal and must not lose
+    // what it writes to a full buffer.
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+    ssize_t n = 0;
+    do n = write(descriptor, outgoing.data() + outgoingDone, outgoing.size() - outgoingDone);
+    while (n < 0 && errno == EINTR);
+    const int error = errno;
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags);
+    if (n > 0) outgoingDone += static_cast<std::size_t>(n);
+    else if (n == 0 || (error != EAGAIN && error != EWOULDBLOCK)) hungUp = true;
+    if (outgoingDone < outgoing.size()) return;
+    outgoing.clear();
+    outgoingDone = 0;
+    // The answer's time starts once the question is out.
+    acknowledgementDeadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(kAcknowledgementTimeout));
   }
+  if (awaitingAcknowledgement && std::chrono::steady_clock::now() >= acknowledgementDeadline) {
+    awaitingAcknowledgement = false;
+    acknowledges = false;
+  }
+  if (sending() || !frameWaiting || !shownFrame) return;
+  frameWaiting = false;
+  presentFrame(*shownFrame);
 }
 
 // The rest of the frame on its way, whatever it takes (a cut escape sequence would garble what
