@@ -709,9 +709,15 @@ void CursesTerminal::Impl::pumpFrames() {
                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(kAcknowledgementTimeout));
   }
-  if (awaitingAcknowledgement && std::chrono::steady_clock::now() >= acknowledgementDeadline) {
-    awaitingAcknowledgement = false;
-    acknowledges = false;
+  if (awaitingAcknowledgement) {
+    // A terminal that went away answers nothing, and no write is left to fail: its hang-up is
+    // seen here, for a saver that never waits.
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = true;
+    if (std::chrono::steady_clock::now() >= acknowledgementDeadline) {
+      awaitingAcknowledgement = false;
+      acknowledges = false;
+    }
   }
   if (sending() || !frameWaiting || !shownFrame) return;
   frameWaiting = false;
