@@ -11,7 +11,11 @@ constexpr int W = GraphicsScreen::Width, H = GraphicsScreen::Height;
 
 const std::uint8_t* rowOf(const GraphicsScreen::Pixels& pixels, int y) { return pixels.data() + static_cast<std::size_t>(y) * W; }
 
-}  // namespace
+// For each frame row, the first and last column where it differs from `before`.
+struct ColumnSpan {
+  int first = W, last = -1;  // none: unchanged
+  bool changed() const { return first <= last; }
+};
 
 std::vector<ColumnSpan> changedColumns(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before) {
   std::vector<ColumnSpan> spans(H);
@@ -26,6 +30,8 @@ std::vector<ColumnSpan> changedColumns(const GraphicsScreen& frame, const Graphi
   }
   return spans;
 }
+
+}  // namespace
 
 std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap) {
   std::vector<PixelBox> parts;

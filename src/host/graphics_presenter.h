@@ -80,12 +80,6 @@ bool framePngAvailable();
 // hold every changed pixel, top to bottom, none overlapping. Rows of changes fewer than `gap`
 // rows apart share a rectangle; none when nothing changed.
 std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap);
-// For each frame row, the first and last column where it differs from `before`.
-struct ColumnSpan {
-  int first = GraphicsScreen::Width, last = -1;  // none: unchanged
-  bool changed() const { return first <= last; }
-};
-std::vector<ColumnSpan> changedColumns(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before);
 
 // The 16 EGA colours as RGBA pixels in memory order (red first), opaque.
 const std::array<std::uint32_t, 16>& egaRgba();

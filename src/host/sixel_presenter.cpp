@@ -59,50 +59,19 @@ class SixelPresenter : public GraphicsPresenter {
     const int height = (p.y + p.height + kBand - 1) / kBand * kBand;
     const bool whole = whole_ || g.cols != shownGeometry_.cols || g.rows != shownGeometry_.rows ||
                        g.cellWidth != shownGeometry_.cellWidth || g.cellHeight != shownGeometry_.cellHeight;
-    // The strips the changes fall in, cell rows that are whole bands too, and in each the columns
-    // of the image that changed, [from, to).
-    const int stripRows = kBand / std::gcd(g.cellHeight, kBand), strip = stripRows * g.cellHeight;
-    std::vector<ColumnSpan> changed(static_cast<std::size_t>((height + strip - 1) / strip), ColumnSpan{width, 0});
-    bool sendWhole = whole;
-    if (!whole && wholeFrames_) {
-      const std::vector<ColumnSpan> columns = changedColumns(frame, shown_);
-      sendWhole = std::any_of(columns.begin(), columns.end(), [](const ColumnSpan& c) { return c.changed(); });
-      if (!sendWhole) return {};
-    } else if (!whole) {
-      const std::vector<ColumnSpan> columns = changedColumns(frame, shown_);
-      for (int y = 0; y < p.height; ++y) {
-        const ColumnSpan& c = columns[sourceRow(y, p)];
-        if (!c.changed()) continue;
-        // Every image column that shows one of the changed frame columns, and a column more each
-        // side for the rounding; then out to whole cells.
-        const long from = std::max(0L, static_cast<long>(c.first) * p.width / GraphicsScreen::Width - 1);
-        const long to = std::min<long>(p.width, (static_cast<long>(c.last) + 1) * p.width / GraphicsScreen::Width + 2);
-        ColumnSpan& s = changed[static_cast<std::size_t>((p.y + y) / strip)];
-        s.first = std::min(s.first, static_cast<int>((left + from) / g.cellWidth * g.cellWidth));
-        s.last = std::max(s.last, std::min(width, static_cast<int>((left + to + g.cellWidth - 1) / g.cellWidth * g.cellWidth)));
-      }
-    }
-    shown_ = frame.pixels();
-    shownGeometry_ = g;
-    whole_ = false;
-    const auto sent = [](const ColumnSpan& c) { return c.first < c.last; };  // here `last` is past the end
-    if (!sendWhole && std::none_of(changed.begin(), changed.end(), sent)) return {};
-
     scale(frame, p, left, width, height);
     std::string out = "\x1b[?25l";
-    if (sendWhole) {
+    if (whole || (wholeFrames_ && image_ != shownImage_)) {
       out += "\x1b[1;" + std::to_string(col + 1) + "H";
       appendSixels(out, {0, 0, width, height}, width);
-      return out;
+    } else {
+      const std::size_t start = out.size();
+      appendChangedCells(out, g, col, width, height);
+      if (out.size() == start) out.clear();  // nothing changed
     }
-    for (std::size_t i = 0; i < changed.size(); ++i) {
-      const ColumnSpan& c = changed[i];
-      if (!sent(c)) continue;
-      const int top = static_cast<int>(i) * strip, bottom = std::min(height, top + strip);
-      out += "\x1b[" + std::to_string(static_cast<int>(i) * stripRows + 1) + ";" +
-             std::to_string(col + c.first / g.cellWidth + 1) + "H";
-      appendSixels(out, {c.first, top, c.last - c.first, bottom - top}, width);
-    }
+    shownImage_.swap(image_);
+    shownGeometry_ = g;
+    whole_ = false;
     return out;
   }
 
@@ -110,6 +79,40 @@ class SixelPresenter : public GraphicsPresenter {
   void screenBlanked() override { whole_ = true; }
 
  private:
+  // The cells of the image that differ from the one shown, strip by strip: a strip is cell rows
+  // that are whole bands too, and each run of changed cells in it (with gaps of a cell bridged,
+  // where a picture's header costs more) goes as an image of its own, placed at its cell.
+  void appendChangedCells(std::string& out, const TerminalGeometry& g, int col, int width, int height) {
+    const int stripRows = kBand / std::gcd(g.cellHeight, kBand), strip = stripRows * g.cellHeight;
+    const int cells = (width + g.cellWidth - 1) / g.cellWidth;
+    std::vector<bool> changed(static_cast<std::size_t>(cells));
+    for (int top = 0; top < height; top += strip) {
+      const int bottom = std::min(height, top + strip);
+      std::fill(changed.begin(), changed.end(), false);
+      for (int y = top; y < bottom; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * width;
+        if (std::memcmp(image_.data() + row, shownImage_.data() + row, static_cast<std::size_t>(width)) == 0) continue;
+        for (int c = 0; c < cells; ++c) {
+          const int x = c * g.cellWidth, n = std::min(g.cellWidth, width - x);
+          if (!changed[c] && std::memcmp(image_.data() + row + x, shownImage_.data() + row + x, static_cast<std::size_t>(n)) != 0)
+            changed[c] = true;
+        }
+      }
+      for (int c = 0; c < cells;) {
+        if (!changed[c]) {
+          ++c;
+          continue;
+        }
+        int end = c + 1;
+        while (end < cells && (changed[end] || (end + 1 < cells && changed[end + 1]))) ++end;
+        const int x = c * g.cellWidth, right = std::min(width, end * g.cellWidth);
+        out += "\x1b[" + std::to_string(top / g.cellHeight + 1) + ";" + std::to_string(col + c + 1) + "H";
+        appendSixels(out, {x, top, right - x, bottom - top}, width);
+        c = end;
+      }
+    }
+  }
+
   // The frame row that row y of the picture p shows: the nearest.
   static int sourceRow(int y, const PixelBox& p) {
     return static_cast<int>((2L * y + 1) * GraphicsScreen::Height / (2L * p.height));
@@ -188,8 +191,8 @@ class SixelPresenter : public GraphicsPresenter {
   bool wholeFrames_;
   bool whole_ = true;  // the next frame goes whole
   TerminalGeometry shownGeometry_;
-  GraphicsScreen::Pixels shown_{};  // the frame the terminal shows
   std::vector<std::uint8_t> image_;  // colour numbers, row by row
+  std::vector<std::uint8_t> shownImage_;  // the image the terminal shows
   std::vector<std::uint8_t> masks_;  // per colour, per column of the band: the rows it covers
   std::vector<int> sourceX_;
 };
