@@ -57,7 +57,7 @@ class GraphicsPresenter {
 std::unique_ptr<GraphicsPresenter> makeKittyPresenter();
 // Sixels in the 16 EGA colours, scaled to the fitted pixel size (nearest pixel, so the colours stay
 // the palette's). The picture leaves the terminal's last row free: a sixel image that reaches it
-// would scroll the screen. After the first frame only the strips that changed are sent, unless
+// would scroll the screen. After the first frame only the cells that changed are sent, unless
 // `wholeFrames` (for xterm, which keeps few sixel images and drops them in an order of its own).
 std::unique_ptr<GraphicsPresenter> makeSixelPresenter(bool wholeFrames = false);
 // Unicode block symbols in colour through libchafa, for terminals without pixels, sending only the

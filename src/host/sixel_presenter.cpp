@@ -34,12 +34,12 @@ void appendRun(std::string& out, char ch, int count) {
   }
 }
 
-// After the first frame only the strips of the picture that changed are sent, each a sixel image of
-// its own placed at its cell, over the image that was there. A strip is whole cell rows that are
-// also whole sixel bands, so in terminals that keep sixels as the cells they cover (mlterm, and
-// most others) a strip replaces exactly the cells of the strip before it. xterm instead keeps the
-// last 16 images as pictures of their own and, when a 17th comes, drops the one highest on the
-// screen, visible or not: there only whole frames stay exact.
+// After the first frame only the cells of the picture that changed are sent, in strips of cell rows
+// that are also whole sixel bands, each run of cells a sixel image of its own placed at its cell,
+// over the image that was there: terminals that keep sixels as the cells they cover (mlterm, and
+// most others) replace exactly those cells. xterm instead keeps the last 16 images as pictures of
+// their own and, when a 17th comes, drops the one highest on the screen, visible or not, which
+// shows once the window is drawn again: there only whole frames stay exact.
 class SixelPresenter : public GraphicsPresenter {
  public:
   explicit SixelPresenter(bool wholeFrames) : wholeFrames_(wholeFrames) {}
