@@ -35,6 +35,8 @@ run() {
   (cd "$root" && exec env DISPLAY="$display" CORDO_NETWORK="$build/network" CORDO_CONNECTION=1 CORDO_AUDIO=none CORDO_GRAPHICS=auto \
     LIBGL_ALWAYS_SOFTWARE=1 "$@") >/dev/null 2>&1 &
   local terminal=$!
+  # run goes in the background, a shell of its own: whatever ends it takes its server along.
+  trap 'kill "$terminal" "$server" 2>/dev/null' EXIT
   sleep 3
   # No window manager: keys go to the window under the pointer.
   local window
@@ -57,7 +59,6 @@ run() {
   DISPLAY=$display xdotool type "w"
   sleep 2
   shot "$display" "$name-menu"
-  kill "$terminal" "$server" 2>/dev/null || true
 }
 
 run xterm-vt340 :91 xterm -ti vt340 -geometry 100x32 -xrm 'XTerm*decGraphicsID: vt340' \
