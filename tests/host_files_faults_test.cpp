@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/ascii.h"
 #include "scripted_console.h"
 #include "users/user_registry.h"
 
@@ -29,6 +30,16 @@ std::vector<std::string> temporariesOf(const std::string& dir, const std::string
     if (n.rfind("." + leaf + ".", 0) == 0) found.push_back(n);
   }
   return found;
+}
+
+// This host's name as the temporaries of its writers carry it.
+std::string hostTag() {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  std::string tag;
+  for (const char* c = host; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-') tag.push_back(*c);
+  return tag.empty() ? "host" : tag;
 }
 
 // A writer that rewrites `name` with a large content until it is killed.
@@ -65,12 +76,7 @@ TEST(HostFilesTemporaries, WritersKilledMidWriteLeaveNothingAfterTheNextWrite) {
 
 TEST(HostFilesTemporaries, TheTemporariesOfLiveWritersAndOfOtherFilesStay) {
   ScriptedConsole t;
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
-  std::string tag;
-  for (const char* c = host; *c; ++c)
-    if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-') tag.push_back(*c);
-  if (tag.empty()) tag = "host";
+  const std::string tag = hostTag();
   // A live writer: this test's parent process stands for one.
   const std::string live = ".ALICE.MNU.tmp-" + tag + "-" + std::to_string(::getppid());
   const std::string otherHost = ".ALICE.MNU.tmp-elsewhere-999999";
@@ -84,6 +90,71 @@ TEST(HostFilesTemporaries, TheTemporariesOfLiveWritersAndOfOtherFilesStay) {
   ASSERT_TRUE(t.files.closeAll());
   for (const std::string& n : {live, otherHost, otherFile, oldFresh}) EXPECT_TRUE(t.exists(n)) << n;
   EXPECT_FALSE(t.exists(oldStale)) << "a temporary of an earlier version, untouched for hours";
+}
+
+// The entries of `dir` whose names equal `name` ignoring case.
+std::vector<std::string> spellingsOf(const std::string& dir, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (equalsIgnoringAsciiCase(e.path().filename().string(), name)) found.push_back(e.path().filename());
+  return found;
+}
+
+// The name is resolved and the dead temporaries swept in one look through the folder: the file
+// lands under the spelling already there, and only the dead writers' temporaries of that
+// spelling go, whether the name was there exactly, in another case, or not at all.
+TEST(HostFilesTemporaries, AWriteLandsOnTheSpellingThereAndSweepsItsDeadTemporaries) {
+  struct Case {
+    const char* there;     // the file before the write, "" for none
+    const char* written;   // the DOS name written, from the connection folder
+    const char* expected;  // the one spelling after it
+  } cases[] = {
+      {"ALICE.MNU", "..\\ALICE.MNU", "ALICE.MNU"},
+      {"alice.mnu", "..\\ALICE.MNU", "alice.mnu"},
+      {"", "..\\ALICE.MNU", "ALICE.MNU"},
+      {"Alice.Mnu", "../alice.MNU", "Alice.Mnu"},
+  };
+  const std::string tag = hostTag();
+  for (const Case& c : cases) {
+    ScriptedConsole t;
+    if (*c.there) t.writeFile(c.there, "old");
+    const std::string dead = "." + std::string(c.expected) + ".tmp-" + tag + "-999999";
+    const std::string live = "." + std::string(c.expected) + ".tmp-" + tag + "-" + std::to_string(::getppid());
+    t.writeFile(dead, "part");
+    t.writeFile(live, "part");
+    ASSERT_TRUE(t.files.openForWriting(c.written)) << c.written;
+    ASSERT_TRUE(t.files.writeFileLine("new"));
+    ASSERT_TRUE(t.files.closeAll());
+    EXPECT_EQ(spellingsOf(t.root(), c.expected), std::vector<std::string>{c.expected}) << c.there;
+    EXPECT_EQ(t.readFile(c.expected), "new\r\n") << c.there;
+    EXPECT_FALSE(t.exists(dead)) << c.there;
+    EXPECT_TRUE(t.exists(live)) << c.there;
+  }
+}
+
+// Files of the session folder are not flushed to the disk; they are still replaced whole, keep
+// their mode, and a file outside the folder (reached through it, too) is written as any other.
+TEST(HostFilesSessionFolder, FilesInAndOutOfItAreReplacedWholeKeepingTheirMode) {
+  ScriptedConsole t;
+  HostFiles files;
+  files.setSessionFolder(t.root() + "/7");
+  const std::string names[] = {"choice.bat", t.root() + "/7/ROOT.tmp", "..\\ALICE.MNU", "..\\7\\..\\BOB.MNU"};
+  const std::string paths[] = {"7/choice.bat", "7/ROOT.tmp", "ALICE.MNU", "BOB.MNU"};
+  for (int i = 0; i < 4; ++i) {
+    t.writeFile(paths[i], "old");
+    std::filesystem::permissions(t.root() + "/" + paths[i], std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+    ASSERT_TRUE(files.openForWriting(names[i])) << names[i];
+    ASSERT_TRUE(files.writeFileLine("new " + paths[i]));
+    ASSERT_TRUE(files.closeAll()) << names[i];
+    EXPECT_EQ(t.readFile(paths[i]), "new " + paths[i] + "\r\n");
+    EXPECT_EQ(std::filesystem::status(t.root() + "/" + paths[i]).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read)
+        << paths[i];
+  }
+  EXPECT_EQ(temporariesOf(t.root() + "/7", "choice.bat"), std::vector<std::string>{});
 }
 
 // 1,000,000 names, about 10 MB: far over what a menu file holds, well under what a disk does.

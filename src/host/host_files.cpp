@@ -132,37 +132,70 @@ bool isOldTemporaryTail(std::string_view tail) {
 // its name does not say who wrote it.
 constexpr time_t OldTemporaryAgeSeconds = 600;
 
-// Removes the temporaries of `leaf` in `dir` that writers killed before their rename left behind:
-// those of this host whose process is gone (or is this one, which writes one file at a time), and
-// long-untouched ones of the random names earlier versions used.
+// Whether the entry `name` of `dir` is a temporary of `leaf` that a writer killed before its
+// rename left behind: one of this host whose process is gone (or is this one, which writes one
+// file at a time), or a long-untouched one of the random names earlier versions used.
+bool isDeadTemporary(const std::string& dir, std::string_view name, std::string_view leaf, time_t now) {
+  const std::string prefix = temporaryPrefix(leaf);
+  const std::string oldPrefix = "." + std::string(leaf) + ".";
+  if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
+    pid_t pid = writerPid(name.substr(prefix.size()));
+    return pid > 0 && (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH));
+  }
+  if (name.size() != oldPrefix.size() + 6 || name.substr(0, oldPrefix.size()) != oldPrefix ||
+      !isOldTemporaryTail(name.substr(oldPrefix.size())))
+    return false;
+  struct stat st;
+  return ::lstat(join(dir, name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > OldTemporaryAgeSeconds;
+}
+
+// Removes the temporaries of `leaf` in `dir` that writers killed before their rename left behind.
 void sweepTemporaries(const std::string& dir, std::string_view leaf) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
-  const std::string prefix = temporaryPrefix(leaf);
-  const std::string oldPrefix = "." + std::string(leaf) + ".";
   const time_t now = ::time(nullptr);
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    const std::string full = join(dir, e->d_name);
-    if (n.size() > prefix.size() && n.substr(0, prefix.size()) == prefix) {
-      pid_t pid = writerPid(n.substr(prefix.size()));
-      if (pid > 0 && (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))) ::unlink(full.c_str());
-    } else if (n.size() == oldPrefix.size() + 6 && n.substr(0, oldPrefix.size()) == oldPrefix &&
-               isOldTemporaryTail(n.substr(oldPrefix.size()))) {
-      struct stat st;
-      if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > OldTemporaryAgeSeconds)
-        ::unlink(full.c_str());
-    }
-  }
+  while (dirent* e = ::readdir(d))
+    if (isDeadTemporary(dir, e->d_name, leaf, now)) ::unlink(join(dir, e->d_name).c_str());
   ::closedir(d);
 }
 
+// The entry of `dir` a file named `name` is written to (exactly, else ignoring case, else as
+// spelled), with the dead temporaries of it swept: one look through the folder for both.
+std::string resolveForWriting(const std::string& dir, std::string_view name) {
+  const bool exact = exists(join(dir, name));
+  std::string leaf(name);
+  std::vector<std::string> hidden;  // where the temporaries are among
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    bool found = exact;
+    while (dirent* e = ::readdir(d)) {
+      if (!found && equalsIgnoringAsciiCase(e->d_name, name)) {
+        leaf = e->d_name;
+        found = true;
+      }
+      if (e->d_name[0] == '.') hidden.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  const time_t now = ::time(nullptr);
+  for (const std::string& n : hidden)
+    if (isDeadTemporary(dir, n, leaf, now)) ::unlink(join(dir, n).c_str());
+  return join(dir, leaf);
+}
+
+// How a file is replaced, beyond atomically.
+struct Replacing {
+  bool ownerOnly = false;
+  bool swept = false;    // the dead temporaries of the file are gone already
+  bool durable = true;   // flushed to the disk, the folder too, before the replace counts as done
+};
+
 // Writes `data` to a temporary file beside `path` and renames it over `path`. 0, or the errno of
 // the failure; the old file is then untouched and no temporary is left.
-int replaceFile(const std::string& path, std::string_view data, bool ownerOnly = false) {
+int replaceFile(const std::string& path, std::string_view data, Replacing how = {}) {
   std::string dir, leaf;
   splitLast(path, dir, leaf);
-  sweepTemporaries(dir, leaf);
+  if (!how.swept) sweepTemporaries(dir, leaf);
+  const bool ownerOnly = how.ownerOnly;
   const std::string tmp = join(dir, temporaryPrefix(leaf) + std::to_string(::getpid()));
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
@@ -179,13 +212,14 @@ int replaceFile(const std::string& path, std::string_view data, bool ownerOnly =
   }
   ::fchmod(fd, mode);
   int err = 0;
-  if (!writeAll(fd, data) || ::fsync(fd) != 0) err = errno ? errno : EIO;
+  if (!writeAll(fd, data) || (how.durable && ::fsync(fd) != 0)) err = errno ? errno : EIO;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(tmp.c_str());
     return err;
   }
+  if (!how.durable) return 0;
   // The rename is there after a power loss only once the folder is on the disk too.
   const int folder = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
@@ -248,7 +282,7 @@ struct LockedFile final : DosFiles::Lock::Handle {
 struct HostFiles::OpenFile {
   FileBuffer buffer;
   std::string path;  // host path
-  bool ownerOnly = false;
+  Replacing replacing;
 };
 
 HostFiles::HostFiles() = default;
@@ -288,7 +322,7 @@ bool HostFiles::openForReading(std::string_view name) {
   const std::string path = hostPath(name);
   std::string data;
   if (int err = readWhole(path, data)) return failWith(err);
-  file_ = std::make_unique<OpenFile>(OpenFile{FileBuffer::forReading(std::move(data)), path});
+  file_ = std::make_unique<OpenFile>(OpenFile{FileBuffer::forReading(std::move(data)), path, {}});
   error_ = FileError::None;
   return true;
 }
@@ -308,10 +342,25 @@ DosFiles::LineSearch HostFiles::findLine(std::string_view name, std::string_view
   return found ? LineSearch::Found : LineSearch::Absent;
 }
 
+// The host path of a file about to be written, and whether its dead temporaries are swept.
+std::string HostFiles::writingPath(std::string_view name, bool& swept) const {
+  const std::size_t sep = name.find_last_of("\\/");
+  const std::string_view last = sep == std::string_view::npos ? name : name.substr(sep + 1);
+  swept = !(last.empty() || last == "." || last == "..");
+  if (!swept) return hostPath(name);
+  return resolveForWriting(sep == std::string_view::npos ? std::string() : hostPath(name.substr(0, sep + 1)), last);
+}
+
+void HostFiles::setSessionFolder(const std::string& folder) {
+  sessionFolder_ = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
 bool HostFiles::openForWriting(std::string_view name, Sharing sharing) {
   closeAll();
-  auto f = std::make_unique<OpenFile>(
-      OpenFile{FileBuffer::forWriting(), hostPath(name), sharing == Sharing::OwnerOnly});
+  auto f = std::make_unique<OpenFile>(OpenFile{FileBuffer::forWriting(), {}, {}});
+  f->path = writingPath(name, f->replacing.swept);
+  f->replacing.ownerOnly = sharing == Sharing::OwnerOnly;
+  f->replacing.durable = !inSessionFolder(f->path);
   // Find out now whether the file can be made here, as opening it on DOS would.
   std::string dir, leaf;
   splitLast(f->path, dir, leaf);
@@ -327,8 +376,22 @@ bool HostFiles::closeAll() {
   if (!file_) return true;
   std::unique_ptr<OpenFile> f = std::move(file_);
   if (!f->buffer.writing()) return true;
-  if (int err = replaceFile(f->path, f->buffer.data(), f->ownerOnly)) return failWith(err);
+  if (int err = replaceFile(f->path, f->buffer.data(), f->replacing)) return failWith(err);
   return true;
+}
+
+// Whether the host path `path` names a file of the session folder. A relative path is taken from
+// the current directory, where the menu program keeps the connection folder's files.
+bool HostFiles::inSessionFolder(const std::string& path) const {
+  if (sessionFolder_.empty()) return false;
+  std::string full = path;
+  if (full.empty() || full[0] != '/') {
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) return false;
+    full = join(cwd, full);
+  }
+  return full.size() > sessionFolder_.size() && full.compare(0, sessionFolder_.size(), sessionFolder_) == 0 &&
+         full.find("/../", sessionFolder_.size() - 1) == std::string::npos;
 }
 
 FileError FileBuffer::readLine(std::string& line) {

@@ -74,9 +74,17 @@ class HostFiles : public DosFiles {
   // The host path a DOS name stands for, resolved case-insensitively where a file exists.
   std::string hostPath(std::string_view name) const;
 
+  // The login's private session folder (on a tmpfs in a real login): the files written under it
+  // (the hand-off batch, the state file, the who-am-I capture) live as long as the login, which a
+  // power loss ends too, so they are replaced atomically but not flushed to the disk.
+  void setSessionFolder(const std::string& folder);
+
  private:
   struct OpenFile;
   std::string patternDirectory(std::string_view pattern, std::string& leaf) const;
+  std::string writingPath(std::string_view name, bool& swept) const;
+  bool inSessionFolder(const std::string& path) const;
+  std::string sessionFolder_;  // with its final slash; empty when there is none
   std::unique_ptr<OpenFile> file_;
   FileError error_ = FileError::None;
   int errno_ = 0;  // the host's reason of the last failure, 0 where there was none

@@ -80,6 +80,7 @@ StoreFiles::StoreFiles(int storeFd, const std::string& sessionFolder)
   char resolved[PATH_MAX];
   // The current directory comes back resolved, so the folder it is compared with must be too.
   sessionFolder_ = ::realpath(sessionFolder.c_str(), resolved) ? std::string(resolved) : sessionFolder;
+  local_.setSessionFolder(sessionFolder_);
 }
 
 // A file still being written lands under its name, as it would at a close.
