@@ -26,7 +26,10 @@ class LoginShell : public testing::CordoFixture {
  protected:
   void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n");
-    write("root/ALICE.MNU", testing::menuFileBytes({{"Quick", "", "true"}, {"Shell", "", "$SHELL"}}, "", false));
+    write("root/ALICE.MNU", testing::menuFileBytes({{"Quick", "", "true"},
+                                                    {"Shell", "", "$SHELL"},
+                                                    {"Term", "", "echo \"$TERM\" >> '" + dir_ + "/terms'"}},
+                                                   "", false));
   }
 
   // A running child of `parent` by its program's name.
@@ -249,6 +252,23 @@ TEST_F(LoginShell, AnUnknownXtermRunsAsXtermAndSaysSo) {
   ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
   EXPECT_NE(pty->output().find("corridor: this host has no description of TERM=xterm-no-such-variant; running as xterm"),
             std::string::npos);
+  pty->sendFunctionKey(7);
+  EXPECT_EQ(pty->waitForExit(10), 0);
+}
+
+// cordo looks the terminal up once, before its first menu: every menu of the login still runs as
+// xterm, while the commands the batches run keep the login's own TERM.
+TEST_F(LoginShell, AnUnknownXtermRunsAsXtermInEveryMenuAndOnlyThere) {
+  auto pty = startCordo({.env = {{"TERM", "xterm-no-such-variant"}}});
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  for (int turn = 1; turn <= 2; ++turn) {
+    pty->sendKeys("c");
+    ASSERT_TRUE(pty->waitUntil([&] { return testing::readFileBytes(dir_ + "/terms").size() >= 22u * turn; }, 10))
+        << pty->output();
+    ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("Your Selection?") != std::string::npos; }, 10))
+        << "the menu after turn " << turn << ":\n" << pty->output();
+  }
+  EXPECT_EQ(testing::readFileBytes(dir_ + "/terms"), "xterm-no-such-variant\nxterm-no-such-variant\n");
   pty->sendFunctionKey(7);
   EXPECT_EQ(pty->waitForExit(10), 0);
 }

@@ -29,6 +29,8 @@
 #include "cordo/store_link.h"
 #include "cordo/terminal_host.h"
 #include "host/mouse_report.h"
+#include "host/terminal_type.h"
+#include "network/network_identity.h"
 
 namespace cordo {
 
@@ -369,6 +371,12 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     return 128 + sig;
   };
 
+  // What every linked-in menu of the login would look up alike, looked up once here before the
+  // first fork, so that each restart finds it in place.
+  if (menu) {
+    corridor::learnTerminalType();
+    network::loginName();
+  }
   TerminalHost host(settings.logoutCommand);
   int restartsAfterSignalKeys = 0;
   for (;;) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace corridor {
 
@@ -25,34 +26,65 @@ std::optional<bool> describedTerminal(const std::string& term) {
   return addressable;
 }
 
-}  // namespace
-
-TerminalTypeCheck checkTerminalType() {
-  const char* named = std::getenv("TERM");
-  const std::string term = named ? named : "";
+// What the host's descriptions say of `term`, and the TERM to run as where it is not `term`.
+struct TerminalTypeFinding {
   TerminalTypeCheck check;
+  std::string runAs;
+};
+
+TerminalTypeFinding findTerminalType(const std::string& term) {
+  TerminalTypeFinding found;
+  TerminalTypeCheck& check = found.check;
   if (term.empty() || term == "dumb") {
     check.problem = "the terminal (TERM=" + term + ") cannot show a full screen; set TERM to the terminal's type";
-    return check;
+    return found;
   }
   std::optional<bool> described = describedTerminal(term);
   if (!described && term.rfind("xterm", 0) == 0 && describedTerminal("xterm").value_or(false)) {
-    setenv("TERM", "xterm", 1);
+    found.runAs = "xterm";
     check.usable = true;
     check.note = "this host has no description of TERM=" + term + "; running as xterm";
-    return check;
+    return found;
   }
   if (!described) {
     check.problem = "this host has no description of the terminal TERM=" + term +
                     " (install its terminfo, or set TERM to one the host has)";
-    return check;
+    return found;
   }
   if (!*described) {
     check.problem = "the terminal (TERM=" + term + ") cannot place the cursor, so it cannot show a full screen";
-    return check;
+    return found;
   }
   check.usable = true;
-  return check;
+  return found;
 }
+
+std::string currentTerm() {
+  const char* named = std::getenv("TERM");
+  return named ? named : "";
+}
+
+// The last finding, kept for the TERM it was made for: the descriptions do not change while a
+// login lasts, and newterm reads the one it needs anyway.
+std::optional<std::pair<std::string, TerminalTypeFinding>>& lastFinding() {
+  static std::optional<std::pair<std::string, TerminalTypeFinding>> last;
+  return last;
+}
+
+const TerminalTypeFinding& findingFor(const std::string& term) {
+  auto& last = lastFinding();
+  if (!last || last->first != term) last.emplace(term, findTerminalType(term));
+  return last->second;
+}
+
+}  // namespace
+
+TerminalTypeCheck checkTerminalType() {
+  const TerminalTypeFinding& found = findingFor(currentTerm());
+  if (!found.runAs.empty()) setenv("TERM", found.runAs.c_str(), 1);
+  return found.check;
+}
+
+void learnTerminalType() { findingFor(currentTerm()); }
 
 }  // namespace corridor

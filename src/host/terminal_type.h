@@ -15,6 +15,11 @@ struct TerminalTypeCheck {
 
 // Looks TERM up in the host's terminal descriptions. An unknown TERM that begins with "xterm" runs
 // as plain xterm: TERM is set so for this program and its children, and `note` says so.
+// A finding for the same TERM is not looked up again.
 TerminalTypeCheck checkTerminalType();
+
+// Looks TERM up ahead, changing nothing: cordo does so once before its first menu, so that the
+// menus it forks find the answer in place of reading the description again.
+void learnTerminalType();
 
 }  // namespace corridor

@@ -23,7 +23,9 @@ std::string printableWord(std::string_view text) {
 
 }  // namespace
 
-std::string loginName() {
+namespace {
+
+std::string lookUpLoginName() {
   uid_t uid = getuid();
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
@@ -33,6 +35,15 @@ std::string loginName() {
       *found->pw_name)
     return printableWord(found->pw_name);
   return std::to_string(uid);
+}
+
+}  // namespace
+
+// Looked up once per process: the user a process runs as does not change, and cordo asks before
+// its first menu, so that the menus it forks answer who-am-I without reading the user database.
+std::string loginName() {
+  static const std::string name = lookUpLoginName();
+  return name;
 }
 
 std::string serverName() {
