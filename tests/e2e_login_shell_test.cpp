@@ -256,6 +256,43 @@ TEST_F(LoginShell, AnUnknownXtermRunsAsXtermAndSaysSo) {
   EXPECT_EQ(pty->waitForExit(10), 0);
 }
 
+// The menus of a login's turns, ended or not, that cordo has not yet reaped.
+int menusOf(int cordo) {
+  int found = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string text = testing::readFileBytes((entry.path() / "stat").string());
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || text.substr(open + 1, close - open - 1) != "corridor")
+      continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == cordo) ++found;
+  }
+  return found;
+}
+
+// A restart starts the next menu while the last one may still be ending; the last one is reaped
+// all the same, so that the menu on the screen is the only one cordo has.
+TEST_F(LoginShell, EveryRestartLeavesOneMenuAndNoEndedOne) {
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Your Selection?", 10)) << pty->output();
+  for (int turn = 1; turn <= 5; ++turn) {
+    const int last = childOf(pty->pid(), "corridor");
+    pty->sendKeys("a");
+    ASSERT_TRUE(pty->waitUntil(
+        [&] {
+          const int menu = childOf(pty->pid(), "corridor");
+          return menu != 0 && menu != last && pty->rowText(24).find("Your Selection?") != std::string::npos;
+        },
+        10))
+        << "turn " << turn << ":\n" << pty->output();
+    EXPECT_TRUE(pty->waitUntil([&] { return menusOf(pty->pid()) == 1; }, 10)) << "turn " << turn;
+  }
+  pty->sendFunctionKey(7);
+  EXPECT_EQ(pty->waitForExit(10), 0);
+}
+
 // cordo looks the terminal up once, before its first menu: every menu of the login still runs as
 // xterm, while the commands the batches run keep the login's own TERM.
 TEST_F(LoginShell, AnUnknownXtermRunsAsXtermInEveryMenuAndOnlyThere) {

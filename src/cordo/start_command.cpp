@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "common/program_options.h"
 
@@ -186,7 +187,9 @@ int startMenuProgram(const CordoSettings& settings, const StoreLink& store, cons
   return startChild({settings.corridorPath}, options, error);
 }
 
-MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const StoreLink& store) {
+// `previousEnding`: the last menu, still ending after its report, reaped once the next one is
+// started beside it.
+MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const StoreLink& store, int previousEnding) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
   std::string error;
@@ -200,6 +203,7 @@ MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const St
     runMenuInChild(menu, fds[1], store.socketFd);
   }
   close(fds[1]);
+  if (previousEnding > 0) waitChild(previousEnding);
   if (pid < 0) {
     close(fds[0]);
     return {std::nullopt, error};
@@ -379,6 +383,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
   }
   TerminalHost host(settings.logoutCommand);
   int restartsAfterSignalKeys = 0;
+  int previousEnding = -1;
   for (;;) {
     if (auto status = endedBySignal()) return record.end(*status);
     if (auto ending = storeHelperEnding(store)) {
@@ -389,7 +394,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
       complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
       return record.end(1);
     }
-    MenuRun run = runMenuProgram(settings, menu, store);
+    MenuRun run = runMenuProgram(settings, menu, store, std::exchange(previousEnding, -1));
     // A menu program that was killed leaves the terminal as it had set it, mouse reports too,
     // which would reach the next program as typed text.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
@@ -414,6 +419,9 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     }
     BatchState state = startBatchState(settings.drives, batch.directory);
     BatchEnd end = runBatch(state, batch.text, host);
+    // The next menu starts while the last one may still be ending (an item of no process is done
+    // before it is): nothing of the menu's status counts on a restart, and it is reaped later.
+    if (end == BatchEnd::Restart) previousEnding = std::exchange(run.endingPid, -1);
     menuStatus(run);
     if (auto status = endedBySignal()) return record.end(*status);
     if (end == BatchEnd::Restart) continue;
