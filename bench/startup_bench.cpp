@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "bench_support.h"
@@ -116,6 +117,65 @@ double forkAndWait() {
   return secondsSince(start);
 }
 
+// What a login's turns cost: the restart after an item that runs `true` (from the key that picks
+// it to the menu complete again), a bare fork beside each, the resident sizes of the menu and of
+// cordo while an item runs, and the menu's writes up to its first screen.
+struct CordoTurns {
+  std::vector<double> restarts, forks;
+  long menuRss = -1, cordoRss = -1, menuPrivate = -1, cordoPrivate = -1, firstScreenWrites = -1;
+};
+
+// The turns of each of `cordos`, logged in side by side and interleaved turn by turn, so that
+// the machine's moods fall on all alike.
+std::optional<std::vector<CordoTurns>> measureCordoTurns(const std::vector<std::string>& cordos,
+                                                         const PtyOptions& cordoOptions) {
+  // What the process alone has written, the memory a login costs: the rest of its resident size
+  // is pages of the program and library files, read from the page cache that every login shares.
+  auto privateKiB = [](int pid) { return procField(pid, "smaps_rollup", "Private_Dirty"); };
+  std::vector<std::unique_ptr<PtySession>> logins;
+  std::vector<CordoTurns> turns(cordos.size());
+  for (std::size_t c = 0; c < cordos.size(); ++c) {
+    logins.push_back(std::make_unique<PtySession>(std::vector<std::string>{cordos[c]}, cordoOptions));
+    PtySession& pty = *logins.back();
+    if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) {
+      std::fprintf(stderr, "startup_bench: %s never showed its main menu\n%s\n", cordos[c].c_str(), pty.output().c_str());
+      return std::nullopt;
+    }
+    if (int menu = childNamed(pty.pid(), "corridor")) {
+      turns[c].firstScreenWrites = procField(menu, "io", "syscw");
+      turns[c].menuRss = procField(menu, "status", "VmRSS");
+      turns[c].menuPrivate = privateKiB(menu);
+    }
+  }
+  for (int i = 0; i < Runs; ++i)
+    for (std::size_t c = 0; c < cordos.size(); ++c) {
+      PtySession& pty = *logins[c];
+      pty.pump(50);
+      const auto start = std::chrono::steady_clock::now();
+      pty.sendKeys("a");
+      pty.waitUntil([&] { return !rowHas(pty, 24, "Your Selection?"); }, 5);
+      if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) {
+        std::fprintf(stderr, "startup_bench: %s never came back after an item\n%s\n", cordos[c].c_str(), pty.output().c_str());
+        return std::nullopt;
+      }
+      turns[c].restarts.push_back(secondsSince(start));
+      turns[c].forks.push_back(forkAndWait());
+    }
+  for (std::size_t c = 0; c < cordos.size(); ++c) {
+    PtySession& pty = *logins[c];
+    pty.pump(50);
+    pty.sendKeys("d");
+    // The item's program is cordo's child, or the shell's when a shell runs it.
+    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0 || childNamed(pty.pid(), "sh") > 0; }, 5)) {
+      turns[c].cordoRss = procField(pty.pid(), "status", "VmRSS");
+      turns[c].cordoPrivate = privateKiB(pty.pid());
+    }
+    pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10);
+    finish(pty);
+  }
+  return turns;
+}
+
 }  // namespace
 
 int main() {
@@ -157,16 +217,24 @@ int main() {
   };
 
   std::vector<Contender> contenders;
-  contenders.push_back({"cordo", {cordo}, cordoOptions, [](PtySession& pty) { return menuComplete(pty, "Tools:  Your Selection?"); },
-                        [&] {
-                          // Back on sub-menu B, slot 2, whichever connection the start takes.
-                          for (int connection = 1; connection <= 3; ++connection) root.leaveStateIn(session, connection);
-                        }});
+  const auto cordoContender = [&](const char* name, const std::string& program) {
+    return Contender{name, {program}, cordoOptions, [](PtySession& pty) { return menuComplete(pty, "Tools:  Your Selection?"); },
+                     [&] {
+                       // Back on sub-menu B, slot 2, whichever connection the start takes.
+                       for (int connection = 1; connection <= 3; ++connection) root.leaveStateIn(session, connection);
+                     }};
+  };
+  contenders.push_back(cordoContender("cordo", cordo));
+  // Another build's cordo (CORDO_BENCH_COMPARE=its build folder), measured beside this one: the
+  // figures of a change before and after it, in one run.
+  const char* compareDir = std::getenv("CORDO_BENCH_COMPARE");
+  const std::string compared = compareDir && *compareDir ? std::string(compareDir) + "/cordo" : "";
   contenders.push_back({"dialog --menu, 26 items", dialogArgv, {}, cancelShown});
   const bool haveWhiptail = installed("whiptail");
   if (haveWhiptail) contenders.push_back({"whiptail --menu, 26 items", whiptailArgv, {}, cancelShown});
   contenders.push_back({"bare curses draw of 80x25", {BuildDir + "/bare_curses_draw"}, {},
                         [](PtySession& pty) { return rowHas(pty, 25, "END of the bare draw"); }});
+  if (!compared.empty()) contenders.push_back(cordoContender("cordo of CORDO_BENCH_COMPARE", compared));
   // The floor of any start: spawned and waited for, with no terminal of its own to set up.
   std::vector<double> trues;
 
@@ -178,38 +246,19 @@ int main() {
 
   // The restart after an item that runs `true`: from the key that picks it to the menu complete
   // again; the resident sizes and the writes of the first screen on the way.
-  std::vector<double> restarts, forks;
-  long menuRss = -1, cordoRss = -1, menuPrivate = -1, cordoPrivate = -1, firstScreenWrites = -1;
-  // What the process alone has written, the memory a login costs: the rest of its resident size
-  // is pages of the program and library files, read from the page cache that every login shares.
-  auto privateKiB = [](int pid) { return procField(pid, "smaps_rollup", "Private_Dirty"); };
-  {
-    PtySession pty({cordo}, cordoOptions);
-    if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) return 1;
-    if (int menu = childNamed(pty.pid(), "corridor")) {
-      firstScreenWrites = procField(menu, "io", "syscw");
-      menuRss = procField(menu, "status", "VmRSS");
-      menuPrivate = privateKiB(menu);
-    }
-    for (int i = 0; i < Runs; ++i) {
-      pty.pump(50);
-      const auto start = std::chrono::steady_clock::now();
-      pty.sendKeys("a");
-      pty.waitUntil([&] { return !rowHas(pty, 24, "Your Selection?"); }, 5);
-      if (!pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10)) return 1;
-      restarts.push_back(secondsSince(start));
-      forks.push_back(forkAndWait());
-    }
-    pty.pump(50);
-    pty.sendKeys("d");
-    // The item's program is cordo's child, or the shell's when a shell runs it.
-    if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0 || childNamed(pty.pid(), "sh") > 0; }, 5)) {
-      cordoRss = procField(pty.pid(), "status", "VmRSS");
-      cordoPrivate = privateKiB(pty.pid());
-    }
-    pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10);
-    finish(pty);
-  }
+  // Both logins start on the main menu: no state of the starts above is left to restore.
+  for (int connection = 1; connection <= 3; ++connection)
+    fs::remove(fs::path(session) / std::to_string(connection) / (root.owner() + ".tmp"));
+  std::vector<std::string> cordos = {cordo};
+  if (!compared.empty()) cordos.push_back(compared);
+  const auto measured = measureCordoTurns(cordos, cordoOptions);
+  if (!measured) return 1;
+  const CordoTurns* ownCordo = &measured->front();
+  const CordoTurns* otherCordo = compared.empty() ? nullptr : &measured->back();
+  const std::vector<double>& restarts = ownCordo->restarts;
+  const std::vector<double>& forks = ownCordo->forks;
+  const long menuRss = ownCordo->menuRss, cordoRss = ownCordo->cordoRss, menuPrivate = ownCordo->menuPrivate,
+             cordoPrivate = ownCordo->cordoPrivate, firstScreenWrites = ownCordo->firstScreenWrites;
 
   const double ours = median(contenders[0].seconds), dialog = median(contenders[1].seconds);
   const double bare = median(contenders[haveWhiptail ? 3 : 2].seconds);
@@ -233,5 +282,12 @@ int main() {
               cordoRss / 1024.0, cordoPrivate / 1024.0);
   std::printf("write calls of the menu up to its first screen:   %ld (the who-am-I capture file among them; goal: "
               "one for the screen)\n", firstScreenWrites);
+  if (otherCordo) {
+    const double otherStart = median(contenders.back().seconds), otherRestart = median(otherCordo->restarts);
+    std::printf("CORDO_BENCH_COMPARE's cordo: first start %.2f ms (%.2fx dialog), restart %.2f ms (%.2fx dialog),\n"
+                "  %ld writes up to the first screen; this build's first start and restart are %.2fx and %.2fx of it\n",
+                otherStart * 1e3, otherStart / dialog, otherRestart * 1e3, otherRestart / dialog,
+                otherCordo->firstScreenWrites, ours / otherStart, restart / otherRestart);
+  }
   return 0;
 }
