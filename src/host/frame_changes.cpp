@@ -1,5 +1,7 @@
 // What changed between two frames, for the presenters that send only that.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/graphics_presenter.h"
 
@@ -11,47 +13,64 @@ constexpr int W = GraphicsScreen::Width, H = GraphicsScreen::Height;
 
 const std::uint8_t* rowOf(const GraphicsScreen::Pixels& pixels, int y) { return pixels.data() + static_cast<std::size_t>(y) * W; }
 
-// For each frame row, the first and last column where it differs from `before`.
-struct ColumnSpan {
-  int first = W, last = -1;  // none: unchanged
-  bool changed() const { return first <= last; }
+// Which rows and which columns of `box` hold a change.
+struct ChangedLines {
+  std::vector<bool> rows, columns;
 };
 
-std::vector<ColumnSpan> changedColumns(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before) {
-  std::vector<ColumnSpan> spans(H);
-  for (int y = 0; y < H; ++y) {
-    const std::uint8_t* now = rowOf(frame.pixels(), y);
-    const std::uint8_t* was = rowOf(before, y);
-    if (std::memcmp(now, was, W) == 0) continue;
-    int from = 0, to = W - 1;
-    while (now[from] == was[from]) ++from;
-    while (now[to] == was[to]) --to;
-    spans[y] = {from, to};
+ChangedLines changedLines(const GraphicsScreen::Pixels& now, const GraphicsScreen::Pixels& was, const PixelBox& box) {
+  ChangedLines lines{std::vector<bool>(static_cast<std::size_t>(box.height)),
+                     std::vector<bool>(static_cast<std::size_t>(box.width))};
+  for (int y = 0; y < box.height; ++y) {
+    const std::uint8_t* a = rowOf(now, box.y + y) + box.x;
+    const std::uint8_t* b = rowOf(was, box.y + y) + box.x;
+    if (std::memcmp(a, b, static_cast<std::size_t>(box.width)) == 0) continue;
+    lines.rows[y] = true;
+    for (int x = 0; x < box.width; ++x)
+      if (a[x] != b[x]) lines.columns[x] = true;
   }
-  return spans;
+  return lines;
+}
+
+// The runs of changed lines, where runs closer than `gap` lines are one: first line and count.
+std::vector<std::pair<int, int>> changedRuns(const std::vector<bool>& changed, int gap) {
+  std::vector<std::pair<int, int>> runs;
+  int last = -1;
+  for (int i = 0; i < static_cast<int>(changed.size()); ++i) {
+    if (!changed[i]) continue;
+    if (runs.empty() || i - last > gap) runs.push_back({i, 0});
+    runs.back().second = i - runs.back().first + 1;
+    last = i;
+  }
+  return runs;
+}
+
+// Cuts `box` at every stretch of at least `gap` unchanged rows, and each piece at every such
+// stretch of columns, and so on until no piece has one: each piece is then the tight box of its
+// changes. Pieces of a cut lie side by side, so none overlaps another.
+void cutChanges(const GraphicsScreen::Pixels& now, const GraphicsScreen::Pixels& was, const PixelBox& box, int gap,
+                std::vector<PixelBox>& parts) {
+  const ChangedLines lines = changedLines(now, was, box);
+  const auto rows = changedRuns(lines.rows, gap), columns = changedRuns(lines.columns, gap);
+  if (rows.empty()) return;
+  if (rows.size() == 1 && columns.size() == 1) {
+    parts.push_back({box.x + columns[0].first, box.y + rows[0].first, columns[0].second, rows[0].second});
+    return;
+  }
+  if (rows.size() > 1) {
+    for (const auto& [first, count] : rows) cutChanges(now, was, {box.x, box.y + first, box.width, count}, gap, parts);
+  } else {
+    for (const auto& [first, count] : columns)
+      cutChanges(now, was, {box.x + first, box.y + rows[0].first, count, rows[0].second}, gap, parts);
+  }
 }
 
 }  // namespace
 
 std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap) {
   std::vector<PixelBox> parts;
-  int left = W, right = -1, top = -1, last = -1;  // the part being gathered: columns, first and last row
-  const auto close = [&] {
-    if (top >= 0) parts.push_back({left, top, right - left + 1, last - top + 1});
-    left = W;
-    right = -1;
-    top = -1;
-  };
-  const std::vector<ColumnSpan> spans = changedColumns(frame, before);
-  for (int y = 0; y < H; ++y) {
-    if (!spans[y].changed()) continue;
-    if (top >= 0 && y - last > gap) close();
-    if (top < 0) top = y;
-    last = y;
-    left = std::min(left, spans[y].first);
-    right = std::max(right, spans[y].last);
-  }
-  close();
+  cutChanges(frame.pixels(), before, {0, 0, W, H}, gap, parts);
+  std::sort(parts.begin(), parts.end(), [](const PixelBox& a, const PixelBox& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   return parts;
 }
 

@@ -77,8 +77,8 @@ std::string encodeFramePng(const GraphicsScreen& frame, const PixelBox& part);
 bool framePngAvailable();
 
 // Where a frame differs from the one shown before it: rectangles of frame pixels that together
-// hold every changed pixel, top to bottom, none overlapping. Rows of changes fewer than `gap`
-// rows apart share a rectangle; none when nothing changed.
+// hold every changed pixel, top to bottom, none overlapping. Changes fewer than `gap` unchanged
+// rows or columns apart share a rectangle; none when nothing changed.
 std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap);
 
 // The 16 EGA colours as RGBA pixels in memory order (red first), opaque.
