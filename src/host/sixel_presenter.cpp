@@ -159,19 +159,24 @@ class SixelPresenter : public GraphicsPresenter {
     masks_.resize(static_cast<std::size_t>(kColours) * width);
     for (int band = top; band < bottom; band += kBand) {
       std::fill(masks_.begin(), masks_.end(), 0);
-      std::array<bool, kColours> present{};
-      for (int r = 0; r < kBand && band + r < bottom; ++r) {
+      std::array<int, kColours> count{};
+      const int rows = std::min(kBand, bottom - band);
+      for (int r = 0; r < rows; ++r) {
         const std::uint8_t* row = image_.data() + static_cast<std::size_t>(band + r) * stride + b.x;
         for (int x = 0; x < width; ++x) {
           masks_[static_cast<std::size_t>(row[x]) * width + x] |= static_cast<std::uint8_t>(1u << r);
-          present[row[x]] = true;
+          ++count[row[x]];
         }
       }
-      bool first = true;
-      for (int c = 0; c < kColours; ++c) {
-        if (!present[c]) continue;
-        if (!first) out += '$';  // back to the band's start for the next colour
-        first = false;
+      // The band's commonest colour goes first over all of it, one run, and the others over that:
+      // a later colour's pixel replaces an earlier one's, and the commonest colour's own runs,
+      // broken by every pixel of another, would cost the most.
+      const int ground = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+      std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(ground) * width, width, static_cast<std::uint8_t>((1u << rows) - 1));
+      for (int n = 0; n < kColours; ++n) {
+        const int c = n == 0 ? ground : n <= ground ? n - 1 : n;  // the ground, then the others in order
+        if (count[c] == 0) continue;
+        if (n > 0) out += '$';  // back to the band's start for the next colour
         out += '#' + std::to_string(c);
         const std::uint8_t* mask = masks_.data() + static_cast<std::size_t>(c) * width;
         int end = width;
