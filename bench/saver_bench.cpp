@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
@@ -14,8 +16,15 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "host/graphics_presenter.h"
+#include "png_reader.h"
 
 using namespace corridor::bench;
+using corridor::GraphicsScreen;
+using corridor::TerminalGeometry;
+using corridor::testing::decodePng;
+using corridor::testing::readFileBytes;
+using corridor::testing::Png;
 using corridor::testing::PtySession;
 
 namespace {
@@ -184,6 +193,35 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   return f;
 }
 
+// The frames the program recorded, in their order.
+std::vector<std::string> recordedFrames(const std::string& dir) {
+  std::vector<std::string> files;
+  if (fs::is_directory(dir))
+    for (const auto& f : fs::directory_iterator(dir)) files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());  // the numbers are zero-padded
+  return files;
+}
+
+// The same recorded frames through a presenter, as if shown at 60 a second: bytes a second, where
+// the pacing and the terminal lose nothing, so that runs compare without the effects' chance.
+double replayedBytesPerSecond(const std::vector<std::string>& files, const std::string& mode, Size size, bool whole) {
+  const TerminalGeometry g{80, 25, size.width / 80, size.height / 25};
+  auto presenter = mode == "kitty" ? corridor::makeKittyPresenter() : corridor::makeSixelPresenter(whole);
+  if (!presenter) return 0;
+  std::size_t bytes = 0, frames = 0;
+  GraphicsScreen frame;
+  for (const std::string& file : files) {
+    const Png png = decodePng(readFileBytes(file));
+    if (png.width != GraphicsScreen::Width || png.height != GraphicsScreen::Height) continue;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) frame.plot(x, y, png.index(x, y));
+    if (whole) presenter->screenBlanked();
+    bytes += presenter->present(frame, g).size();
+    ++frames;
+  }
+  return frames ? static_cast<double>(bytes) * 60 / static_cast<double>(frames) : 0;
+}
+
 // chafa, given the frames the program recorded, as files, writing sixels of the same size.
 double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
   const std::string dir = root.path() + "/frames";
@@ -202,8 +240,7 @@ double chafaFramesPerSecond(MenuRoot& root, const Effect& e) {
     auto start = std::chrono::steady_clock::now();
     while (secondsSince(start) < 2) pty.pump(20);
   }
-  std::vector<std::string> files;
-  for (const auto& f : fs::directory_iterator(dir)) files.push_back(f.path().string());
+  const std::vector<std::string> files = recordedFrames(dir);
   if (files.empty()) return 0;
   std::string list;
   for (std::size_t i = 0; i < files.size() && i < 120; ++i) list += " '" + files[i] + "'";
@@ -219,13 +256,28 @@ int main() {
   const char* s = std::getenv("BENCH_SECONDS");
   const double seconds = s ? std::atof(s) : 10;
   MenuRoot root(10);
-  std::printf("%-18s %-8s %9s %9s %12s %8s %9s %10s %11s %10s\n", "effect", "mode", "pixels", "frames/s", "bytes/s",
-              "core", "peak KiB", "1M frames/s", "1M key ms", "chafa f/s");
+  // "replay B/s": the frames chafa was given, through the presenter at 60 a second; "whole B/s":
+  // the same sent whole every frame, the baseline.
+  std::printf("%-18s %-8s %9s %9s %12s %8s %9s %10s %11s %10s %11s %11s\n", "effect", "mode", "pixels", "frames/s",
+              "bytes/s", "core", "peak KiB", "1M frames/s", "1M key ms", "chafa f/s", "replay B/s", "whole B/s");
   const char* only = std::getenv("BENCH_EFFECT");  // one effect by its hot key, when given
   for (const Effect& e : Effects) {
     if (only && std::string(only) != e.key) continue;
     double chafa = chafaFramesPerSecond(root, e);
     if (chafa == 0) chafa = chafaFramesPerSecond(root, e);  // the recording run showed nothing: once more
+    std::vector<std::string> recorded = recordedFrames(root.path() + "/frames");
+    // BENCH_REPLAY_DIR keeps each effect's frames the first time and replays those from then on, so
+    // that two builds' presenters compare on the same frames.
+    if (const char* keep = std::getenv("BENCH_REPLAY_DIR")) {
+      std::string name = e.name;
+      std::replace(name.begin(), name.end(), ' ', '-');
+      const std::string dir = std::string(keep) + "/" + name;
+      if (recordedFrames(dir).empty()) {
+        fs::create_directories(dir);
+        for (const std::string& file : recorded) fs::copy_file(file, dir + "/" + fs::path(file).filename().string());
+      }
+      recorded = recordedFrames(dir);
+    }
     for (const Size size : Sizes)
       for (const std::string mode : {"sixel", "kitty", "symbols"}) {
         // Through the slow link too, for the ways of showing that send pictures.
@@ -239,8 +291,10 @@ int main() {
         }
         const std::string pixels = std::to_string(size.width) + "x" + std::to_string(size.height);
         if (slow)
-          std::printf("%-18s %-8s %9s %9.1f %12.0f %7.1f%% %9ld %10.1f %11.0f %10.1f\n", e.name, mode.c_str(),
-                      pixels.c_str(), f.fps, f.bytesPerSecond, f.core * 100, f.peakKiB, link.fps, link.keyToMenuMs, chafa);
+          std::printf("%-18s %-8s %9s %9.1f %12.0f %7.1f%% %9ld %10.1f %11.0f %10.1f %11.0f %11.0f\n", e.name,
+                      mode.c_str(), pixels.c_str(), f.fps, f.bytesPerSecond, f.core * 100, f.peakKiB, link.fps,
+                      link.keyToMenuMs, chafa, replayedBytesPerSecond(recorded, mode, size, false),
+                      replayedBytesPerSecond(recorded, mode, size, true));
         else
           std::printf("%-18s %-8s %9s %9.1f %12.0f %7.1f%% %9ld %10s %11s %10.1f\n", e.name, mode.c_str(), pixels.c_str(),
                       f.fps, f.bytesPerSecond, f.core * 100, f.peakKiB, "-", "-", chafa);
