@@ -288,6 +288,17 @@ TEST(KittyPresenter, SendsWhatChangedAsEditsThatComposeToEveryFrame) {
   }
   EXPECT_EQ(terminal.wholes, 1) << "only edits after the first";
   EXPECT_EQ(presenter->present(frame, g), "") << "nothing changed, nothing sent";
+  // Changes side by side on the same rows, mirrored, and one column apart from one of them: each far
+  // one an edit of its own, not one box over the noise between them.
+  const int editsBefore = terminal.edits;
+  frame.fillBox(4, 200, 9, 260, 3);
+  frame.fillBox(630, 200, 635, 260, 3);
+  frame.plot(11, 230, 5);
+  const std::string mirrored = presenter->present(frame, g);
+  ASSERT_TRUE(terminal.apply(mirrored));
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
+  EXPECT_EQ(terminal.edits - editsBefore, 2);
+  EXPECT_LT(mirrored.size() * 10, first.size());
   // A change too large for one chunk: an edit in many, each still an edit of frame 1.
   unsigned v = 99;
   for (int y = 100; y < 250; ++y)
