@@ -45,31 +45,35 @@ std::vector<std::pair<int, int>> changedRuns(const std::vector<bool>& changed, i
   return runs;
 }
 
-// Cuts `box` at every stretch of at least `gap` unchanged rows, and each piece at every such
-// stretch of columns, and so on until no piece has one: each piece is then the tight box of its
-// changes. Pieces of a cut lie side by side, so none overlaps another.
+// Cuts `box` at every stretch of at least `gap` unchanged rows, and each piece (`columnsToo`) at
+// every such stretch of columns, and so on until no piece has one: each piece is then the tight box
+// of its changes. Pieces of a cut lie side by side, so none overlaps another.
 void cutChanges(const GraphicsScreen::Pixels& now, const GraphicsScreen::Pixels& was, const PixelBox& box, int gap,
-                std::vector<PixelBox>& parts) {
+                bool columnsToo, std::vector<PixelBox>& parts) {
   const ChangedLines lines = changedLines(now, was, box);
-  const auto rows = changedRuns(lines.rows, gap), columns = changedRuns(lines.columns, gap);
+  const auto rows = changedRuns(lines.rows, gap), columns = changedRuns(lines.columns, columnsToo ? gap : box.width);
   if (rows.empty()) return;
   if (rows.size() == 1 && columns.size() == 1) {
     parts.push_back({box.x + columns[0].first, box.y + rows[0].first, columns[0].second, rows[0].second});
     return;
   }
   if (rows.size() > 1) {
-    for (const auto& [first, count] : rows) cutChanges(now, was, {box.x, box.y + first, box.width, count}, gap, parts);
+    for (const auto& [first, count] : rows)
+      cutChanges(now, was, {box.x, box.y + first, box.width, count}, gap, columnsToo, parts);
   } else {
     for (const auto& [first, count] : columns)
-      cutChanges(now, was, {box.x + first, box.y + rows[0].first, count, rows[0].second}, gap, parts);
+      cutChanges(now, was, {box.x + first, box.y + rows[0].first, count, rows[0].second}, gap, columnsToo, parts);
   }
 }
 
 }  // namespace
 
-std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap) {
+std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap,
+                                   const PixelBox& within, bool columnsToo) {
   std::vector<PixelBox> parts;
-  cutChanges(frame.pixels(), before, {0, 0, W, H}, gap, parts);
+  const int x = std::clamp(within.x, 0, W), y = std::clamp(within.y, 0, H);
+  const PixelBox box{x, y, std::clamp(within.width, 0, W - x), std::clamp(within.height, 0, H - y)};
+  if (box.width > 0 && box.height > 0) cutChanges(frame.pixels(), before, box, gap, columnsToo, parts);
   std::sort(parts.begin(), parts.end(), [](const PixelBox& a, const PixelBox& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   return parts;
 }

@@ -77,9 +77,12 @@ std::string encodeFramePng(const GraphicsScreen& frame, const PixelBox& part);
 bool framePngAvailable();
 
 // Where a frame differs from the one shown before it: rectangles of frame pixels that together
-// hold every changed pixel, top to bottom, none overlapping. Changes fewer than `gap` unchanged
-// rows or columns apart share a rectangle; none when nothing changed.
-std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap);
+// hold every changed pixel of `within`, top to bottom, none overlapping. Changes fewer than `gap`
+// unchanged rows apart share a rectangle, and (`columnsToo`) fewer than `gap` columns apart too;
+// none when nothing changed.
+std::vector<PixelBox> changedParts(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, int gap,
+                                   const PixelBox& within = {0, 0, GraphicsScreen::Width, GraphicsScreen::Height},
+                                   bool columnsToo = true);
 
 // The 16 EGA colours as RGBA pixels in memory order (red first), opaque.
 const std::array<std::uint32_t, 16>& egaRgba();

@@ -66,26 +66,36 @@ class KittyPresenter : public GraphicsPresenter {
   std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) override {
     const CellBox cells = fitCells(g);
     if (cells.cols <= 0) return {};
-    std::vector<PixelBox> parts;
+    // The changes in bands of rows, and the same cut finer, along the rows too.
+    std::vector<PixelBox> parts, pieces;
     if (!whole_ && cells.col == shownCells_.col && cells.row == shownCells_.row && cells.cols == shownCells_.cols &&
         cells.rows == shownCells_.rows) {
-      parts = changedParts(frame, shown_, kEditGap);
-      if (parts.empty()) return {};
+      constexpr PixelBox kAll{0, 0, GraphicsScreen::Width, GraphicsScreen::Height};
+      pieces = changedParts(frame, shown_, kEditGap, kAll);
+      if (pieces.empty()) return {};
       long area = 0;
-      for (const PixelBox& p : parts) area += static_cast<long>(p.width) * p.height;
-      if (area * 2 > static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height) parts.clear();
+      for (const PixelBox& p : pieces) area += static_cast<long>(p.width) * p.height;
+      if (area * 2 <= static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height)
+        parts = changedParts(frame, shown_, kEditGap, kAll, false);
     }
     std::string out = "\x1b[?25l";
     if (parts.empty()) {
       appendWhole(out, frame, cells);
     } else {
-      // a=f with r=1 edits the image's root frame, the one shown; X=1 replaces its pixels rather
-      // than blending over them. Every chunk says a=f and r=1: older kitty (0.26, as in Debian
-      // 12) takes the frame number from the last chunk and would otherwise add the edit as a new frame.
-      for (const PixelBox& p : parts)
-        appendCommand(out,
-                      "a=f,r=1,i=1,f=100,X=1,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
-                      "a=f,r=1,q=2", encodeFramePng(frame, p));
+      // Each band goes as one edit or, where that is fewer bytes, as edits of the finer pieces in
+      // it: an edit's headers against the pixels between them. Both cuts begin at the same bands,
+      // so each piece lies in one.
+      for (const PixelBox& part : parts) {
+        std::string whole = edit(frame, part), apart;
+        int inside = 0;
+        for (const PixelBox& p : pieces)
+          if (p.y >= part.y && p.y < part.y + part.height) {
+            apart += edit(frame, p);
+            ++inside;
+          }
+        if (inside > 1 && apart.size() < whole.size()) whole.swap(apart);
+        out += whole;
+      }
     }
     shown_ = frame.pixels();
     shownCells_ = cells;
@@ -101,6 +111,16 @@ class KittyPresenter : public GraphicsPresenter {
   void screenBlanked() override { whole_ = true; }
 
  private:
+  // a=f with r=1 edits the image's root frame, the one shown; X=1 replaces its pixels rather than
+  // blending over them. Every chunk says a=f and r=1: older kitty (0.26, as in Debian 12) takes the
+  // frame number from the last chunk and would otherwise add the edit as a new frame.
+  static std::string edit(const GraphicsScreen& frame, const PixelBox& p) {
+    std::string out;
+    appendCommand(out, "a=f,r=1,i=1,f=100,X=1,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
+                  "a=f,r=1,q=2", encodeFramePng(frame, p));
+    return out;
+  }
+
   void appendWhole(std::string& out, const GraphicsScreen& frame, const CellBox& cells) {
     out += "\x1b[" + std::to_string(cells.row + 1) + ";" + std::to_string(cells.col + 1) + "H";
     // a=T transmits and places at the cursor; f=100 is PNG; q=2 keeps the terminal from answering,
