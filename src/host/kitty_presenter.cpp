@@ -1,6 +1,7 @@
 // The kitty graphics protocol. The frame goes as PNG of the 640x350 screen, which the terminal scales
 // into the fitted cells itself: a few kilobytes where raw pixels at the shown size would be
 // megabytes; after the first, a frame sends only the parts of it that changed.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -86,14 +87,14 @@ class KittyPresenter : public GraphicsPresenter {
       // it: an edit's headers against the pixels between them. Both cuts begin at the same bands,
       // so each piece lies in one.
       for (const PixelBox& part : parts) {
-        std::string whole = edit(frame, part), apart;
-        int inside = 0;
-        for (const PixelBox& p : pieces)
-          if (p.y >= part.y && p.y < part.y + part.height) {
-            apart += edit(frame, p);
-            ++inside;
-          }
-        if (inside > 1 && apart.size() < whole.size()) whole.swap(apart);
+        const auto inPart = [&](const PixelBox& p) { return p.y >= part.y && p.y < part.y + part.height; };
+        std::string whole = edit(frame, part);
+        if (std::count_if(pieces.begin(), pieces.end(), inPart) > 1) {
+          std::string apart;
+          for (const PixelBox& p : pieces)
+            if (inPart(p)) apart += edit(frame, p);
+          if (apart.size() < whole.size()) whole.swap(apart);
+        }
         out += whole;
       }
     }
