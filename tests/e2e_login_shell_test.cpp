@@ -173,7 +173,7 @@ TEST_F(LoginShell, ASignalToCordoAloneEndsTheMenuTooAndRestoresTheTerminal) {
 }
 
 // Asked to end while the user is in the command shell of a login: bash takes no SIGTERM when
-// interactive, so cordo ends it as a hang-up would, and the login ends.
+// interactive, so cordo ends it as a hang-up would, again until it has ended, and the login ends.
 TEST_F(LoginShell, ASignalToCordoEndsTheCommandShellOfALoginToo) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "needs /bin/bash";
   for (int sig : {SIGTERM, SIGHUP}) {
@@ -190,6 +190,8 @@ TEST_F(LoginShell, ASignalToCordoEndsTheCommandShellOfALoginToo) {
         << pty->output();
     const int shell = childOf(cordo, "bash");
     ASSERT_GT(shell, 0);
+    // At once: readline asks for bracketed paste before it takes the signals, so bash may miss the
+    // first hang-up, and cordo must ask again.
     kill(cordo, sig);
     const std::string ended = "cordo-ended-" + std::to_string(128 + sig);
     ASSERT_TRUE(pty->waitForText(ended, 10)) << pty->output();

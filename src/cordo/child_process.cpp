@@ -3,7 +3,9 @@
 #include "cordo/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +189,28 @@ std::vector<std::string> shellLine(const std::string& line, ChildOptions& option
   std::vector<std::string> viaShell = std::move(options.shellFallback);
   options.shellFallback.clear();
   return viaShell;
+}
+
+int waitChildToEnd(int pid, int signal) {
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (exited < 0) return waitChild(pid);  // a kernel without pidfds: waited for as any child
+  constexpr int kTicksASecond = 20;
+  // The ending signals are let in only inside ppoll, so that one cannot slip in between the look
+  // at gEndingSignal and the wait.
+  const sigset_t before = holdEndingSignals();
+  for (int ticks = 0;;) {
+    pollfd p{exited, POLLIN, 0};
+    const timespec tick{0, 1000000000L / kTicksASecond};
+    const int ready = ppoll(&p, 1, gEndingSignal ? &tick : nullptr, &before);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+    if (ready < 0) continue;
+    ++ticks;
+    if (ticks == 5 * kTicksASecond) kill(pid, SIGKILL);
+    else if (ticks % kTicksASecond == 0) kill(pid, signal);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  close(exited);
+  return waitChild(pid);
 }
 
 int waitChild(int pid) {

@@ -33,6 +33,9 @@ std::vector<std::string> shellLine(const std::string& line, ChildOptions& option
 int forkChild(const ChildOptions& options, const std::string& what, std::string& error);
 // Waits for the child and returns its wait status.
 int waitChild(int pid);
+// The same for a child that must end once cordo is asked to end: it is given `signal` again every
+// second (a shell setting itself up may miss one) and killed after five.
+int waitChildToEnd(int pid, int signal);
 // Waits for a child started with `options` and says on standard error what the shell would have
 // said of its end, where it was started without one.
 int waitLine(int pid, const ChildOptions& options);

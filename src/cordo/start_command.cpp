@@ -297,7 +297,7 @@ int runCommandShell(const ShellSettings& shell, const std::string& directory, co
     complain(error);
     return 1;
   }
-  return shellStatus(waitChild(pid));
+  return shellStatus(waitChildToEnd(pid, SIGHUP));
 }
 
 }  // namespace
