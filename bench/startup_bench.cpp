@@ -96,8 +96,6 @@ bool installed(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The most forking the menu ahead, while the item runs, could save a restart: a fork of a
-// process with cordo's libraries mapped (this one's), its child ending at once, and the wait.
 double spawnAndWait(const char* program) {
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
@@ -108,21 +106,17 @@ double spawnAndWait(const char* program) {
   return secondsSince(start);
 }
 
-double forkAndWait() {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return secondsSince(start);
-}
-
 // What a login's turns cost: the restart after an item that runs `true` (from the key that picks
-// it to the menu complete again), a bare fork beside each, the resident sizes of the menu and of
-// cordo while an item runs, and the menu's writes up to its first screen.
+// it to the menu complete again), the resident sizes of the first menu, of one after restarts
+// (forked ahead), of cordo and of the next menu waiting while an item runs, and the menu's writes
+// up to its first screen.
+struct ResidentSize {
+  long all = -1, written = -1;  // KiB
+};
 struct CordoTurns {
-  std::vector<double> restarts, forks;
-  long menuRss = -1, cordoRss = -1, menuPrivate = -1, cordoPrivate = -1, firstScreenWrites = -1;
+  std::vector<double> restarts;
+  ResidentSize firstMenu, laterMenu, cordo, waitingMenu;
+  long firstScreenWrites = -1;
 };
 
 // The turns of each of `cordos`, logged in side by side and interleaved turn by turn, so that
@@ -131,7 +125,9 @@ std::optional<std::vector<CordoTurns>> measureCordoTurns(const std::vector<std::
                                                          const PtyOptions& cordoOptions) {
   // What the process alone has written, the memory a login costs: the rest of its resident size
   // is pages of the program and library files, read from the page cache that every login shares.
-  auto privateKiB = [](int pid) { return procField(pid, "smaps_rollup", "Private_Dirty"); };
+  auto sizeOf = [](int pid) {
+    return ResidentSize{procField(pid, "status", "VmRSS"), procField(pid, "smaps_rollup", "Private_Dirty")};
+  };
   std::vector<std::unique_ptr<PtySession>> logins;
   std::vector<CordoTurns> turns(cordos.size());
   for (std::size_t c = 0; c < cordos.size(); ++c) {
@@ -143,8 +139,7 @@ std::optional<std::vector<CordoTurns>> measureCordoTurns(const std::vector<std::
     }
     if (int menu = childNamed(pty.pid(), "corridor")) {
       turns[c].firstScreenWrites = procField(menu, "io", "syscw");
-      turns[c].menuRss = procField(menu, "status", "VmRSS");
-      turns[c].menuPrivate = privateKiB(menu);
+      turns[c].firstMenu = sizeOf(menu);
     }
   }
   for (int i = 0; i < Runs; ++i)
@@ -159,16 +154,17 @@ std::optional<std::vector<CordoTurns>> measureCordoTurns(const std::vector<std::
         return std::nullopt;
       }
       turns[c].restarts.push_back(secondsSince(start));
-      turns[c].forks.push_back(forkAndWait());
     }
   for (std::size_t c = 0; c < cordos.size(); ++c) {
     PtySession& pty = *logins[c];
     pty.pump(50);
+    if (int menu = childNamed(pty.pid(), "corridor")) turns[c].laterMenu = sizeOf(menu);
     pty.sendKeys("d");
     // The item's program is cordo's child, or the shell's when a shell runs it.
     if (pty.waitUntil([&] { return childNamed(pty.pid(), "sleep") > 0 || childNamed(pty.pid(), "sh") > 0; }, 5)) {
-      turns[c].cordoRss = procField(pty.pid(), "status", "VmRSS");
-      turns[c].cordoPrivate = privateKiB(pty.pid());
+      turns[c].cordo = sizeOf(pty.pid());
+      // The next menu, forked ahead: cordo's fork until it runs.
+      if (int waiting = childNamed(pty.pid(), "cordo")) turns[c].waitingMenu = sizeOf(waiting);
     }
     pty.waitUntil([&] { return menuComplete(pty, "Main Menu:  Your Selection?"); }, 10);
     finish(pty);
@@ -256,9 +252,6 @@ int main() {
   const CordoTurns* ownCordo = &measured->front();
   const CordoTurns* otherCordo = compared.empty() ? nullptr : &measured->back();
   const std::vector<double>& restarts = ownCordo->restarts;
-  const std::vector<double>& forks = ownCordo->forks;
-  const long menuRss = ownCordo->menuRss, cordoRss = ownCordo->cordoRss, menuPrivate = ownCordo->menuPrivate,
-             cordoPrivate = ownCordo->cordoPrivate, firstScreenWrites = ownCordo->firstScreenWrites;
 
   const double ours = median(contenders[0].seconds), dialog = median(contenders[1].seconds);
   const double bare = median(contenders[haveWhiptail ? 3 : 2].seconds);
@@ -273,15 +266,15 @@ int main() {
   const double restart = median(restarts);
   std::printf("restart after an item that runs true:             %.2f ms, %.2fx one dialog start (goal: at most 0.50)\n",
               restart * 1e3, restart / dialog);
-  std::printf("a fork and wait with cordo's libraries mapped:    %.3f ms, %.0f%% of the restart (what forking the\n"
-              "                                                  menu ahead while the item runs could save at most)\n",
-              median(forks) * 1e3, 100 * median(forks) / restart);
-  std::printf("resident size of the menu:                        %.1f MiB (goal: at most 8), %.1f MiB written\n",
-              menuRss / 1024.0, menuPrivate / 1024.0);
-  std::printf("resident size of cordo while an item runs:        %.1f MiB (goal: at most 4), %.1f MiB written\n",
-              cordoRss / 1024.0, cordoPrivate / 1024.0);
+  auto printSize = [](const char* what, const ResidentSize& size, const char* goal) {
+    std::printf("%-50s%.1f MiB%s, %.1f MiB written\n", what, size.all / 1024.0, goal, size.written / 1024.0);
+  };
+  printSize("resident size of the first menu:", ownCordo->firstMenu, " (goal: at most 8)");
+  printSize("resident size of a menu after restarts:", ownCordo->laterMenu, " (goal: at most 8)");
+  printSize("resident size of cordo while an item runs:", ownCordo->cordo, " (goal: at most 4)");
+  printSize("the next menu, waiting while an item runs:", ownCordo->waitingMenu, "");
   std::printf("write calls of the menu up to its first screen:   %ld (the who-am-I capture file among them; goal: "
-              "one for the screen)\n", firstScreenWrites);
+              "one for the screen)\n", ownCordo->firstScreenWrites);
   if (otherCordo) {
     const double otherStart = median(contenders.back().seconds), otherRestart = median(otherCordo->restarts);
     std::printf("CORDO_BENCH_COMPARE's cordo: first start %.2f ms (%.2fx dialog), restart %.2f ms (%.2fx dialog),\n"

@@ -1,8 +1,13 @@
 // cordo runs the menu linked into itself, forked for every turn: nothing of cordo's reaches the
-// commands that cordo and the menu start, and the shipped who-am-I is answered by the menu.
+// commands that cordo and the menu start, and the shipped who-am-I is answered by the menu. The
+// next turn's menu is forked ahead and waits out the item; none outlives the login.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include <filesystem>
 #include <sstream>
@@ -26,7 +31,8 @@ class EndToEndResident : public testing::CordoFixture {
   void writeMenus() override {
     write("root/userlist.mnu", "ALICE\r\n" + loginOwner() + "\r\n");
     const std::string menu = testing::menuFileBytes(
-        {{"Descriptors", "", "ls -l /proc/self/fd > " + dir_ + "/item-fds"}, {"Direct", "", "ls -l /proc/self/fd"}});
+        {{"Descriptors", "", "ls -l /proc/self/fd > " + dir_ + "/item-fds"}, {"Direct", "", "ls -l /proc/self/fd"},
+         {"Wait", "", "sleep 30"}});
     write("root/ALICE.MNU", menu);
     write("root/" + loginOwner() + ".MNU", menu);
   }
@@ -57,6 +63,18 @@ class EndToEndResident : public testing::CordoFixture {
     }
     return found;
   }
+  // The child of `parent` that ps names `name` (cordo's fork keeps cordo's name until it runs the
+  // menu, which is named corridor); 0 when there is none.
+  static int childNamed(int parent, const std::string& name) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (int pid; children >> pid;) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string named;
+      if (std::getline(comm, named) && named == name) return pid;
+    }
+    return 0;
+  }
+  static bool alive(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
   bool shown(testing::PtySession& pty, const std::string& text) {
     for (const std::string& line : pty.screenText())
       if (line.find(text) != std::string::npos) return true;
@@ -93,6 +111,47 @@ TEST_F(EndToEndResident, TheShippedWhoAmIIsAnsweredByTheMenuItself) {
   EXPECT_TRUE(shown(*pty, loginOwner() + ", connection ")) << pty->output();
   EXPECT_FALSE(exists("whoami-fds")) << "the network folder's own who-am-I never ran";
   EXPECT_FALSE(exists("run/corridor/user.mnu")) << "the capture is gone once read";
+}
+
+TEST_F(EndToEndResident, TheNextMenuWaitsOutTheItemAndItsCtrlCThenRuns) {
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  int waiting = 0;
+  ASSERT_TRUE(pty->waitUntil([&] { return (waiting = childNamed(pty->pid(), "cordo")) > 0; }, 5))
+      << "no menu was forked ahead";
+
+  pty->sendKeys("c");
+  ASSERT_TRUE(pty->waitUntil([&] { return childNamed(pty->pid(), "sleep") > 0; }, 10)) << pty->output();
+  const size_t itemStart = pty->output().size();
+  pty->sendKeys("\x03");  // ends the item, and nothing else of the login
+  ASSERT_TRUE(pty->waitUntil([&] { return childNamed(pty->pid(), "corridor") == waiting; }, 10))
+      << "the menu forked ahead did not survive the Ctrl-C or was not the one that ran";
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("Main Menu:  Your Selection?") != std::string::npos; }, 10))
+      << pty->output().substr(itemStart);
+  EXPECT_NE(pty->rowText(6).find("Descriptors"), std::string::npos) << "the menu's files were read as always";
+}
+
+TEST_F(EndToEndResident, AMenuForkedAheadThatIsGoneIsForkedAnewAndNoneOutlivesTheLogin) {
+  auto pty = startCordo();
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  int waiting = 0;
+  ASSERT_TRUE(pty->waitUntil([&] { return (waiting = childNamed(pty->pid(), "cordo")) > 0; }, 5));
+  ::kill(waiting, SIGKILL);
+
+  const size_t before = pty->output().size();
+  pty->sendKeys("b");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->output().find("Main Menu:", before) != std::string::npos; }, 10))
+      << pty->output().substr(before);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("Your Selection?") != std::string::npos; }, 10));
+  int next = 0;
+  ASSERT_TRUE(pty->waitUntil([&] { return (next = childNamed(pty->pid(), "cordo")) > 0 && next != waiting; }, 5))
+      << "no menu was forked ahead of the next turn";
+
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(pty->waitForText("Are you sure?", 5)) << pty->output();
+  pty->sendKeys("y");
+  ASSERT_TRUE(pty->waitForExit(10)) << pty->output();
+  EXPECT_FALSE(alive(next)) << "the waiting menu outlived the login";
 }
 
 }  // namespace

@@ -158,6 +158,29 @@ int forkChild(const ChildOptions& options, const std::string& what, std::string&
   return 0;
 }
 
+int forkAhead(const ChildOptions& options, std::string& error) {
+  std::fflush(nullptr);
+  const sigset_t before = holdEndingSignals();
+  pid_t pid = fork();
+  const int forkError = errno;
+  if (pid == 0) {
+    gRunningChild = 0;
+    setUpChild(options);
+    return 0;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) error = std::string("cannot fork: ") + std::strerror(forkError);
+  return pid;
+}
+
+void adoptChild(int pid, const ChildOptions& options) {
+  const sigset_t before = holdEndingSignals();
+  gRunningChild = pid;
+  gPassedOnAs = options.endedBy;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (int sig = gEndingSignal) kill(pid, options.endedBy ? options.endedBy : sig);
+}
+
 int startChild(const std::vector<std::string>& argv, const ChildOptions& options, std::string& error) {
   // Everything the child needs is made before the fork: it only execs, so it is a child of vfork
   // that borrows cordo's memory rather than copy the page tables of a process that has the menu's

@@ -31,6 +31,10 @@ std::vector<std::string> shellLine(const std::string& line, ChildOptions& option
 // The fork alone, with the child's set-up done in the child: 0 there, the process id in cordo,
 // or -1 with the reason (naming `what`) in `error`. The child ends with _exit.
 int forkChild(const ChildOptions& options, const std::string& what, std::string& error);
+// The same fork for a child that waits before it does anything: SIGTERM and SIGHUP to cordo do
+// not reach it until adoptChild makes it the child being run.
+int forkAhead(const ChildOptions& options, std::string& error);
+void adoptChild(int pid, const ChildOptions& options);
 // Waits for the child and returns its wait status.
 int waitChild(int pid);
 // The same for a child that must end once cordo is asked to end: it is given `signal` again every

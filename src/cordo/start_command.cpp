@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "cordo/child_process.h"
 #include "cordo/cordo_settings.h"
 #include "cordo/hand_off_batch.h"
+#include "cordo/menu_standby.h"
 #include "cordo/session_folder.h"
 #include "cordo/store_link.h"
 #include "cordo/terminal_host.h"
@@ -39,6 +41,9 @@ namespace {
 
 constexpr const char* kReportVariable = "CORDO_REPORT_FD";
 constexpr const char* kStoreVariable = "CORDO_STORE_FD";
+// How long a menu has to itself before the next turn's is forked beside it: past its first
+// screen on any machine, and well before a person picks an item.
+constexpr int kMenuSettlesMs = 20;
 
 // One line to the system log: control characters (from names outside cordo's hands) as blanks.
 void logLine(int priority, const std::string& line) {
@@ -132,17 +137,25 @@ void readWaiting(int fd, std::string& text) {
 
 // The menu's report as soon as its line is whole, the menu still ending; or, once the menu has
 // ended (`ended`), whatever it left in the pipe.
-std::string awaitReport(int fd, int pid, bool& ended) {
+// `settled` is called once the menu has had its first moments to itself without reporting.
+std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()>& settled) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   std::string text;
   const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   // Without a way to wait for both, the end first and then the pipe.
   ended = exited < 0;
   pollfd watched[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
+  bool waited = false;
   while (!ended && !reportIn(text)) {
-    if (poll(watched, 2, -1) < 0) {
+    const int ready = poll(watched, 2, waited ? -1 : kMenuSettlesMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      waited = true;
+      settled();
+      continue;
     }
     if (watched[0].revents) {
       const size_t before = text.size();
@@ -188,37 +201,51 @@ int startMenuProgram(const CordoSettings& settings, const StoreLink& store, cons
 }
 
 // `previousEnding`: the last menu, still ending after its report, reaped once the next one is
-// started beside it.
-MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const StoreLink& store, int previousEnding) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
-  std::string error;
+// started beside it. `standby`: the menu forked ahead for this turn, if there is one; the next
+// turn's is forked once this one's menu is under way.
+MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const StoreLink& store, int previousEnding,
+                       MenuStandby& standby) {
   // A Ctrl-C typed ahead never reaches the linked-in menu: it ignores the signal keys from the
   // fork on, as the menu does once it runs.
   ChildOptions linkedIn;
   linkedIn.signalKeysIgnored = true;
-  int pid = menu ? forkChild(linkedIn, "the menu program", error) : startMenuProgram(settings, store, fds, error);
-  if (pid == 0) {
-    close(fds[0]);
-    runMenuInChild(menu, fds[1], store.socketFd);
+  int pid = -1;
+  int reportFd = -1;
+  std::string error;
+  if (menu && standby.release(pid, reportFd)) {
+    adoptChild(pid, linkedIn);
+  } else {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
+    pid = menu ? forkChild(linkedIn, "the menu program", error) : startMenuProgram(settings, store, fds, error);
+    if (pid == 0) {
+      close(fds[0]);
+      runMenuInChild(menu, fds[1], store.socketFd);
+    }
+    close(fds[1]);
+    reportFd = fds[0];
   }
-  close(fds[1]);
+  // The settings' warnings of the menu program stand after its first run only: every later menu,
+  // the one forked ahead too, is told they are said.
+  setenv("CORDO_WARNED", "1", 1);
+  unsetenv("CORDO_NOTICES");
   if (previousEnding > 0) waitChild(previousEnding);
   if (pid < 0) {
-    close(fds[0]);
+    close(reportFd);
     return {std::nullopt, error};
   }
   // The linked-in menu does nothing once it has reported but end, so its batch is taken at once;
   // a menu program of its own has ended before its batch is.
   bool ended = !menu;
-  std::string text = menu ? awaitReport(fds[0], pid, ended) : std::string();
+  auto forkNext = [&] { standby.prepare([&](int nextReport) { runMenuInChild(menu, nextReport, store.socketFd); }); };
+  std::string text = menu ? awaitReport(reportFd, pid, ended, forkNext) : std::string();
   if (!ended && reportIn(text)) {
-    close(fds[0]);
+    close(reportFd);
     return {reportIn(text), "", 0, 0, pid};
   }
   int status = waitChild(pid);
-  readWaiting(fds[0], text);
-  close(fds[0]);
+  readWaiting(reportFd, text);
+  close(reportFd);
   auto directory = reportIn(text);
   if (directory) return {directory, "", WIFEXITED(status) ? WEXITSTATUS(status) : 1, status};
   return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended", 0, status};
@@ -382,6 +409,8 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     network::loginName();
   }
   TerminalHost host(settings.logoutCommand);
+  // Ended before anything else of the login at every return: it holds the store's connection.
+  MenuStandby standby;
   int restartsAfterSignalKeys = 0;
   int previousEnding = -1;
   for (;;) {
@@ -394,14 +423,11 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
       complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
       return record.end(1);
     }
-    MenuRun run = runMenuProgram(settings, menu, store, std::exchange(previousEnding, -1));
+    MenuRun run = runMenuProgram(settings, menu, store, std::exchange(previousEnding, -1), standby);
     // A menu program that was killed leaves the terminal as it had set it, mouse reports too,
     // which would reach the next program as typed text.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
     if (haveTerminal && !run.directory) host.write(corridor::MouseReportingOff);
-    // The settings' warnings of the menu program stand after its first run only.
-    setenv("CORDO_WARNED", "1", 1);
-    unsetenv("CORDO_NOTICES");
     if (auto status = endedBySignal()) return record.end(*status);
     if (!run.directory) {
       if (endedBySignalKey(run.waitStatus) && ++restartsAfterSignalKeys <= kMenuRestartsAfterSignalKeys) continue;
@@ -425,6 +451,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     menuStatus(run);
     if (auto status = endedBySignal()) return record.end(*status);
     if (end == BatchEnd::Restart) continue;
+    standby.dismiss();
     if (end == BatchEnd::Finished && leavingStartsShell(settings.shell, invocation.loginShell)) {
       const int shellEnd = runCommandShell(settings.shell, hostPath(state.drives, state.current()), exeDir, store);
       if (auto status = endedBySignal()) return record.end(*status);

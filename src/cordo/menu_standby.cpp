@@ -1,0 +1,122 @@
+// The menu forked ahead: it waits on a pipe of its own, and a byte there lets it run.
+#include "cordo/menu_standby.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "cordo/child_process.h"
+
+namespace cordo {
+
+namespace {
+
+constexpr char kGo = 'g';
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// In the waiting child: the word to run, or the end of cordo.
+bool awaitGo(int fd) {
+  char c = 0;
+  ssize_t n;
+  while ((n = read(fd, &c, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1 && c == kGo;
+}
+
+// The pages the menu will use, made its own now rather than one fault at a time once it runs. A
+// fork copies none of the page tables of file mappings nobody wrote to (the programs' code and
+// constants), and shares every written page with cordo until one of the two writes it again:
+// the first are mapped here, the second copied.
+void makePagesOwn() {
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long start = 0, end = 0;
+    char perms[5] = {};
+    int pathAt = 0;
+    if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) != 3) continue;
+    // The kernel's own pages ([vvar], [vdso], [vsyscall]) are there already.
+    if (std::strncmp(line + pathAt, "[v", 2) == 0 || perms[0] != 'r' || perms[3] != 'p') continue;
+    madvise(reinterpret_cast<void*>(start), end - start, perms[1] == 'w' ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
+  }
+  std::fclose(maps);
+}
+
+}  // namespace
+
+bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
+  dismiss();
+  int report[2], go[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(go, O_CLOEXEC) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  // As the menu forked for its turn: Ctrl-C and Ctrl-\ typed during the item never reach it.
+  ChildOptions options;
+  options.signalKeysIgnored = true;
+  std::string error;
+  const int pid = forkAhead(options, error);
+  if (pid == 0) {
+    close(report[0]);
+    close(go[1]);
+    makePagesOwn();
+    // The character set the menu's terminal takes from the locale, loaded once the way it will
+    // ask for it; the menu's own call then finds it loaded.
+    std::setlocale(LC_CTYPE, "");
+    if (!awaitGo(go[0])) _exit(0);
+    close(go[0]);
+    run(report[1]);
+    _exit(70);
+  }
+  close(report[1]);
+  close(go[0]);
+  if (pid < 0) {
+    close(report[0]);
+    close(go[1]);
+    return false;
+  }
+  pid_ = pid;
+  goFd_ = go[1];
+  reportFd_ = report[0];
+  return true;
+}
+
+bool MenuStandby::release(int& pid, int& reportFd) {
+  if (pid_ <= 0) return false;
+  ssize_t n;
+  while ((n = write(goFd_, &kGo, 1)) < 0 && errno == EINTR) {
+  }
+  if (n != 1) {
+    dismiss();
+    return false;
+  }
+  closeFd(goFd_);
+  pid = std::exchange(pid_, -1);
+  reportFd = std::exchange(reportFd_, -1);
+  return true;
+}
+
+void MenuStandby::dismiss() {
+  if (pid_ <= 0) return;
+  closeFd(goFd_);
+  closeFd(reportFd_);
+  waitChild(std::exchange(pid_, -1));
+}
+
+}  // namespace cordo
