@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -80,8 +82,9 @@ int inheritedDescriptor(const char* name) {
 }
 
 // The settings' warnings to say on the login's first run: the menu program's own, logged here,
-// and those cordo handed down (it has logged them).
-std::vector<std::string> startNotices(const std::string& ownWarnings, corridor::EventLog& log) {
+// and those cordo handed down (it has logged them), with what the store's helper said on starting.
+std::vector<std::string> startNotices(const std::string& ownWarnings, const std::vector<std::string>& helperSaid,
+                                      corridor::EventLog& log) {
   std::vector<std::string> notices;
   if (const char* warned = std::getenv(WarnedVariable); warned && std::string(warned) == "1") return notices;
   auto take = [&notices](const std::string& text, corridor::EventLog* logTo) {
@@ -93,8 +96,35 @@ std::vector<std::string> startNotices(const std::string& ownWarnings, corridor::
     }
   };
   if (const char* handed = std::getenv(HandedNoticesVariable)) take(handed, nullptr);
+  for (const std::string& line : helperSaid) take(line, nullptr);
   take(ownWarnings, &log);
   return notices;
+}
+
+// cordo starts a login's first menu beside the store's helper; the menu sets its terminal up and
+// waits here, before anything asks the store, for the connection the helper gave the login (a
+// line) and what the helper said on starting (a line each). A gate closed with nothing in it is a
+// login the helper refused: the run ends before its first screen. Without a gate, nothing to wait for.
+std::optional<std::vector<std::string>> passGate() {
+  const int fd = inheritedDescriptor("CORDO_GATE_FD");
+  ::unsetenv("CORDO_GATE_FD");
+  if (fd < 0) return std::vector<std::string>{};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || text.size() > 65536) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  std::istringstream lines(text);
+  std::string connection;
+  if (!std::getline(lines, connection) || !network::parseConnectionNumber(connection)) return std::nullopt;
+  ::setenv(network::kConnectionVariable, connection.c_str(), 1);
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) said.push_back(line);
+  return said;
 }
 
 // The pipe on which cordo learns where the program ended; -1 when started without cordo.
@@ -188,6 +218,8 @@ int corridor::runMenuProgram(int argc, char** argv) {
     std::cerr << "corridor: " << e.what() << "\n";
     return 1;
   }
+  const std::optional<std::vector<std::string>> helperSaid = passGate();
+  if (!helperSaid) return 1;
   {
     CursesTerminal& terminal = *terminalOwner;
     terminal.setGraphics(settings.graphics, settings.recordDir);
@@ -207,7 +239,7 @@ int corridor::runMenuProgram(int argc, char** argv) {
       con.setPace(settings.pace);
       con.setIdleSaverSeconds(settings.saverAfter);
       con.setShowsClock(settings.clock);
-      con.setStartNotices(startNotices(settingsWarnings.str(), log));
+      con.setStartNotices(startNotices(settingsWarnings.str(), *helperSaid, log));
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
       seedRandom(clock.secondsSinceMidnight());

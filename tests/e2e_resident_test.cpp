@@ -16,6 +16,7 @@
 #include "e2e_fixture.h"
 #include "pty_harness.h"
 #include "scripted_console.h"
+#include "test_accounts.h"
 
 namespace corridor {
 namespace {
@@ -152,6 +153,27 @@ TEST_F(EndToEndResident, AMenuForkedAheadThatIsGoneIsForkedAnewAndNoneOutlivesTh
   pty->sendKeys("y");
   ASSERT_TRUE(pty->waitForExit(10)) << pty->output();
   EXPECT_FALSE(alive(next)) << "the waiting menu outlived the login";
+}
+
+// The first menu starts beside the store's helper and waits for its answer with the terminal set
+// up: a helper that refuses the login ends it before its first screen, the terminal as it was.
+TEST_F(EndToEndResident, AStoreThatRefusesTheLoginEndsTheFirstMenuBeforeItsScreen) {
+  if (!testing::runningAsRoot()) GTEST_SKIP() << "needs root to give the menu root to another user";
+  // The development store serves only a root of the user's own.
+  ASSERT_EQ(::chown((dir_ + "/root").c_str(), 65534, 65534), 0);
+  auto pty = startCordo();
+  const auto status = pty->waitForExit(10);
+  ASSERT_EQ(::chown((dir_ + "/root").c_str(), 0, 0), 0);
+  ASSERT_TRUE(status) << pty->output();
+  EXPECT_EQ(*status, 1);
+  const std::string& out = pty->output();
+  EXPECT_NE(out.find("not owned by you"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Initializing menu"), std::string::npos) << "the menu drew a screen the login never had";
+  // Whatever curses set up it took down again before cordo said why.
+  const size_t said = out.find("cordo: ");
+  ASSERT_NE(said, std::string::npos) << out;
+  const size_t entered = out.find("\x1b[?1049h");
+  if (entered != std::string::npos) EXPECT_LT(out.rfind("\x1b[?1049l", said), said) << out;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ namespace {
 
 constexpr const char* kReportVariable = "CORDO_REPORT_FD";
 constexpr const char* kStoreVariable = "CORDO_STORE_FD";
+constexpr const char* kGateVariable = "CORDO_GATE_FD";
 // How long a menu has to itself before the next turn's is forked beside it: past its first
 // screen on any machine, and well before a person picks an item.
 constexpr int kMenuSettlesMs = 20;
@@ -172,10 +173,12 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
 // The menu program runs in a child forked from cordo, which never runs any of it itself: every
 // turn starts from the state before any menu ran, nothing of one run is left for the next, and the
 // libraries are mapped once per login. It starts in the session folder, which cordo has entered,
-// and is told the report pipe and the store's socket as the corridor program is.
-[[noreturn]] void runMenuInChild(MenuProgram menu, int reportFd, int storeFd) {
+// and is told the report pipe and the store's socket as the corridor program is; the first menu of
+// a login the gate too.
+[[noreturn]] void runMenuInChild(MenuProgram menu, int reportFd, int storeFd, int gateFd = -1) {
   setenv(kReportVariable, std::to_string(reportFd).c_str(), 1);
   setenv(kStoreVariable, std::to_string(storeFd).c_str(), 1);
+  if (gateFd >= 0) setenv(kGateVariable, std::to_string(gateFd).c_str(), 1);
   // As ps and top show it.
   prctl(PR_SET_NAME, "corridor", 0, 0, 0);
   char name[] = "corridor";
@@ -192,52 +195,66 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
 
 // Without a linked-in menu (a testbed's cordo), the corridor program beside cordo is started; it
 // keeps the report pipe and the store's socket, and nothing else of cordo's.
-int startMenuProgram(const CordoSettings& settings, const StoreLink& store, const int fds[2], std::string& error) {
+int startMenuProgram(const CordoSettings& settings, int storeFd, const int fds[2], std::string& error) {
   ChildOptions options;
-  options.inheritedFds = {fds[1], store.socketFd};
+  options.inheritedFds = {fds[1], storeFd};
   options.addedEnvironment.push_back(std::string(kReportVariable) + "=" + std::to_string(fds[1]));
-  options.addedEnvironment.push_back(std::string(kStoreVariable) + "=" + std::to_string(store.socketFd));
+  options.addedEnvironment.push_back(std::string(kStoreVariable) + "=" + std::to_string(storeFd));
   return startChild({settings.corridorPath}, options, error);
 }
 
-// `previousEnding`: the last menu, still ending after its report, reaped once the next one is
-// started beside it. `standby`: the menu forked ahead for this turn, if there is one; the next
-// turn's is forked once this one's menu is under way.
-MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const StoreLink& store, int previousEnding,
-                       MenuStandby& standby) {
+// A turn's menu on its way: its process and the read end of its report pipe, or why it did not start.
+struct MenuStart {
+  int pid = -1;
+  int reportFd = -1;
+  std::string error;
+};
+
+// The menu forked ahead for this turn (`standby`) when there is one, else one forked now.
+// `gateFd`: the read end of the first menu's gate, for a menu forked before the store's helper
+// has answered; `notTheChilds`: what cordo holds of that start, closed in the child.
+MenuStart startMenu(const CordoSettings& settings, MenuProgram menu, int storeFd, MenuStandby& standby,
+                    int gateFd = -1, const std::vector<int>& notTheChilds = {}) {
   // A Ctrl-C typed ahead never reaches the linked-in menu: it ignores the signal keys from the
   // fork on, as the menu does once it runs.
   ChildOptions linkedIn;
   linkedIn.signalKeysIgnored = true;
-  int pid = -1;
-  int reportFd = -1;
-  std::string error;
-  if (menu && standby.release(pid, reportFd)) {
-    adoptChild(pid, linkedIn);
+  MenuStart start;
+  if (menu && standby.release(start.pid, start.reportFd)) {
+    adoptChild(start.pid, linkedIn);
   } else {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, std::string("cannot make a pipe: ") + std::strerror(errno)};
-    pid = menu ? forkChild(linkedIn, "the menu program", error) : startMenuProgram(settings, store, fds, error);
-    if (pid == 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) return {-1, -1, std::string("cannot make a pipe: ") + std::strerror(errno)};
+    start.pid = menu ? forkChild(linkedIn, "the menu program", start.error)
+                     : startMenuProgram(settings, storeFd, fds, start.error);
+    if (start.pid == 0) {
       close(fds[0]);
-      runMenuInChild(menu, fds[1], store.socketFd);
+      for (int fd : notTheChilds) close(fd);
+      runMenuInChild(menu, fds[1], storeFd, gateFd);
     }
     close(fds[1]);
-    reportFd = fds[0];
+    start.reportFd = fds[0];
   }
   // The settings' warnings of the menu program stand after its first run only: every later menu,
   // the one forked ahead too, is told they are said.
   setenv("CORDO_WARNED", "1", 1);
   unsetenv("CORDO_NOTICES");
+  return start;
+}
+
+// `previousEnding`: the last menu, still ending after its report, reaped once the next one is
+// started beside it. The next turn's menu is forked ahead into `standby` once this one is under way.
+MenuRun awaitMenu(const MenuStart& start, MenuProgram menu, int storeFd, int previousEnding, MenuStandby& standby) {
   if (previousEnding > 0) waitChild(previousEnding);
+  const int pid = start.pid, reportFd = start.reportFd;
   if (pid < 0) {
-    close(reportFd);
-    return {std::nullopt, error};
+    if (reportFd >= 0) close(reportFd);
+    return {std::nullopt, start.error};
   }
   // The linked-in menu does nothing once it has reported but end, so its batch is taken at once;
   // a menu program of its own has ended before its batch is.
   bool ended = !menu;
-  auto forkNext = [&] { standby.prepare([&](int nextReport) { runMenuInChild(menu, nextReport, store.socketFd); }); };
+  auto forkNext = [&] { standby.prepare([&](int nextReport) { runMenuInChild(menu, nextReport, storeFd); }); };
   std::string text = menu ? awaitReport(reportFd, pid, ended, forkNext) : std::string();
   if (!ended && reportIn(text)) {
     close(reportFd);
@@ -249,6 +266,44 @@ MenuRun runMenuProgram(const CordoSettings& settings, MenuProgram menu, const St
   auto directory = reportIn(text);
   if (directory) return {directory, "", WIFEXITED(status) ? WEXITSTATUS(status) : 1, status};
   return {std::nullopt, "the menu program " + describeEnding(status) + " without saying where it ended", 0, status};
+}
+
+// The login's first menu, forked before the store's helper has answered so that the two start side
+// by side: it sets its terminal up, then waits at its gate for the connection number and what the
+// helper said while starting. A helper that refused leaves the gate closed, and the menu ends
+// before its first screen.
+struct FirstMenu {
+  MenuStart start;
+  int gateFd = -1;  // the write end
+};
+
+FirstMenu startFirstMenu(const CordoSettings& settings, MenuProgram menu, const StoreLinkStarting& store,
+                         MenuStandby& standby) {
+  FirstMenu first;
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) {
+    first.start = {-1, -1, std::string("cannot make a pipe: ") + std::strerror(errno)};
+    return first;
+  }
+  // The gate's own end, and the helper's errors that only cordo reads: a menu holding either
+  // would never see the gate closed, or keep a helper that writes from ever seeing its reader gone.
+  first.start = startMenu(settings, menu, store.socketFd, standby, gate[0], {gate[1], store.errorsFd});
+  close(gate[0]);
+  first.gateFd = gate[1];
+  return first;
+}
+
+// What the first menu is let through its gate with: the connection, then the helper's notes.
+void openGate(FirstMenu& first, int connection, const std::vector<std::string>& notes) {
+  std::string word = std::to_string(connection) + "\n";
+  for (const auto& note : notes) word += note + "\n";
+  for (std::string_view left = word; !left.empty();) {
+    const ssize_t n = write(first.gateFd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the menu has gone; its end is seen as any other
+    left.remove_prefix(static_cast<size_t>(n));
+  }
+  close(std::exchange(first.gateFd, -1));
 }
 
 // The user's PATH with cordo's own folder at its end, unless it is there already, so that typing
@@ -264,16 +319,18 @@ std::string pathWithCordo(const std::string& exeDir) {
 
 // Everything cordo runs sees the command shell as SHELL: a program that starts "$SHELL" must not
 // start another menu inside this one.
-void setUpEnvironment(const CordoSettings& settings, int connection) {
+// The connection is set once the store's helper has given it.
+void setUpEnvironment(const CordoSettings& settings) {
   setenv("SHELL", settings.shell.commandShell.c_str(), 1);
   setenv("CORDO_NETWORK", settings.networkDir.c_str(), 1);
-  setenv("CORDO_CONNECTION", std::to_string(connection).c_str(), 1);
+  unsetenv("CORDO_CONNECTION");
   setenv("CORDO_ROOT", settings.root.c_str(), 1);
   const char* path = std::getenv("PATH");
   std::string rest = (path && *path) ? path : "/usr/local/bin:/usr/bin:/bin";
   setenv("PATH", (settings.networkDir + ":" + rest).c_str(), 1);
   unsetenv(kReportVariable);
   unsetenv(kStoreVariable);
+  unsetenv(kGateVariable);
   unsetenv("CORDO_WARNED");
   unsetenv("CORDO_NOTICES");
 }
@@ -375,16 +432,13 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
   }
   const SessionFolder& session = *opened.folder;
 
-  StoreLinkStarted started = startStoreLink(settings.storeCommand);
-  for (const auto& note : started.notes) std::cerr << note << std::endl;
-  if (!started.link) {
-    complain(started.error);
+  StoreLinkStarting starting = beginStoreLink(settings.storeCommand);
+  if (!starting.error.empty()) {
+    complain(starting.error);
     return 1;
   }
-  const StoreLink& store = *started.link;
-  setUpEnvironment(settings, store.connection);
+  setUpEnvironment(settings);
   if (!notices.empty()) setenv("CORDO_NOTICES", notices.c_str(), 1);
-  SessionRecord record(store.owner, store.connection);
 
   // As a shell does: Ctrl-C and Ctrl-\ are for the programs we run, never the end of the session.
   signal(SIGINT, SIG_IGN);
@@ -408,9 +462,39 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     corridor::learnTerminalType();
     network::loginName();
   }
-  TerminalHost host(settings.logoutCommand);
   // Ended before anything else of the login at every return: it holds the store's connection.
   MenuStandby standby;
+  // The linked-in menu starts beside the helper; a menu program of its own (a testbed's) only once
+  // the helper has answered, since it learns the connection from its environment.
+  std::optional<FirstMenu> first;
+  if (menu) {
+    if (fchdir(session.fd) != 0) {
+      complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
+      return 1;
+    }
+    first = startFirstMenu(settings, menu, starting, standby);
+  }
+  StoreLinkStarted started = finishStoreLink(starting);
+  if (!started.link) {
+    if (first) {
+      close(first->gateFd);
+      if (first->start.pid > 0) waitChild(first->start.pid);
+      if (first->start.reportFd >= 0) close(first->start.reportFd);
+      if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+    }
+    for (const auto& note : started.notes) std::cerr << note << std::endl;
+    complain(started.error);
+    return 1;
+  }
+  const StoreLink& store = *started.link;
+  setenv("CORDO_CONNECTION", std::to_string(store.connection).c_str(), 1);
+  // The first menu says them with the settings' warnings; printed, they would vanish under it.
+  if (first) openGate(*first, store.connection, started.notes);
+  else
+    for (const auto& note : started.notes) std::cerr << note << std::endl;
+  SessionRecord record(store.owner, store.connection);
+
+  TerminalHost host(settings.logoutCommand);
   int restartsAfterSignalKeys = 0;
   int previousEnding = -1;
   for (;;) {
@@ -423,7 +507,9 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
       complain("cannot enter the session folder " + session.path + ": " + std::strerror(errno));
       return record.end(1);
     }
-    MenuRun run = runMenuProgram(settings, menu, store, std::exchange(previousEnding, -1), standby);
+    const MenuStart start = first ? std::exchange(first, std::nullopt)->start
+                                  : startMenu(settings, menu, store.socketFd, standby);
+    MenuRun run = awaitMenu(start, menu, store.socketFd, std::exchange(previousEnding, -1), standby);
     // A menu program that was killed leaves the terminal as it had set it, mouse reports too,
     // which would reach the next program as typed text.
     if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);

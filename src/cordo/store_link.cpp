@@ -141,8 +141,9 @@ std::string refusalOf(const store::Message& reply) {
 
 }  // namespace
 
-StoreLinkStarted startStoreLink(const std::vector<std::string>& command) {
-  StoreLinkStarted out;
+StoreLinkStarting beginStoreLink(const std::vector<std::string>& command) {
+  StoreLinkStarting out;
+  out.program = command[0];
   int sv[2], errors[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
     out.error = std::string("cannot make a socket for the menu store: ") + std::strerror(errno);
@@ -175,30 +176,44 @@ StoreLinkStarted startStoreLink(const std::vector<std::string>& command) {
     out.error = "cannot start " + command[0] + ": " + std::strerror(forkError);
     return out;
   }
-
-  store::Message reply;
   // A helper that answered and ended at once has closed its end before our Hello went: what it
   // answered is still there to read.
   sendAll(sv[0], *store::encodeFrame(store::request(store::Op::Hello)));
-  Answer answer = awaitReply(sv[0], reply);
+  out.socketFd = sv[0];
+  out.helperPid = pid;
+  out.errorsFd = errors[0];
+  return out;
+}
+
+StoreLinkStarted finishStoreLink(const StoreLinkStarting& starting) {
+  StoreLinkStarted out;
+  if (!starting.error.empty()) {
+    out.error = starting.error;
+    return out;
+  }
+  const int socketFd = starting.socketFd, errorsFd = starting.errorsFd;
+  const pid_t pid = starting.helperPid;
+  const std::string& program = starting.program;
+  store::Message reply;
+  Answer answer = awaitReply(socketFd, reply);
   std::string refusal;
   switch (answer) {
     case Answer::Reply: refusal = refusalOf(reply); break;
-    case Answer::Ended: refusal = "the menu store's helper " + command[0] + " ended before it answered"; break;
-    case Answer::Silent: refusal = "the menu store's helper " + command[0] + " did not answer"; break;
+    case Answer::Ended: refusal = "the menu store's helper " + program + " ended before it answered"; break;
+    case Answer::Silent: refusal = "the menu store's helper " + program + " did not answer"; break;
     case Answer::Garbled: refusal = "the menu store's helper gave an answer that makes no sense"; break;
   }
   if (refusal.empty()) {
-    out.notes = helperLines(errors[0], false);
-    close(errors[0]);
-    out.link = StoreLink{sv[0], pid, reply.fields[0], *connectionNumber(reply.fields[1])};
+    out.notes = helperLines(errorsFd, false);
+    close(errorsFd);
+    out.link = StoreLink{socketFd, pid, reply.fields[0], *connectionNumber(reply.fields[1])};
     return out;
   }
 
-  close(sv[0]);
+  close(socketFd);
   if (answer != Answer::Ended) kill(pid, SIGKILL);
-  std::vector<std::string> said = helperLines(errors[0], true);
-  close(errors[0]);
+  std::vector<std::string> said = helperLines(errorsFd, true);
+  close(errorsFd);
   int status = waitChild(pid);
   // Short of a refusal in the protocol, the helper's own last word says best why it would not
   // serve; else how it ended.
@@ -208,6 +223,10 @@ StoreLinkStarted startStoreLink(const std::vector<std::string>& command) {
   }
   out.error = refusal;
   return out;
+}
+
+StoreLinkStarted startStoreLink(const std::vector<std::string>& command) {
+  return finishStoreLink(beginStoreLink(command));
 }
 
 std::optional<std::string> storeHelperEnding(const StoreLink& link) {

@@ -23,10 +23,22 @@ struct StoreLinkStarted {
   std::string error;               // why there is no link, one line
 };
 
+// A helper started and greeted, its answer still to read: the first menu is forked meanwhile.
+struct StoreLinkStarting {
+  int socketFd = -1;
+  int helperPid = -1;
+  int errorsFd = -1;    // the read end of the helper's errors
+  std::string program;  // the helper's path
+  std::string error;    // why it could not be started; then nothing above is set
+};
+
 // command: the helper's path and its arguments. The helper gets the socket as descriptor 3,
 // /dev/null as input and output, a pipe for its errors, nothing else of cordo's descriptors, a
 // bare environment, and a session of its own, so that no key typed at the terminal reaches it.
 StoreLinkStarted startStoreLink(const std::vector<std::string>& command);
+// The same in two steps: the helper started and greeted, then its answer awaited.
+StoreLinkStarting beginStoreLink(const std::vector<std::string>& command);
+StoreLinkStarted finishStoreLink(const StoreLinkStarting& starting);
 
 // How the helper ended, when it has; nothing while it runs.
 std::optional<std::string> storeHelperEnding(const StoreLink& link);
