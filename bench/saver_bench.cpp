@@ -115,7 +115,11 @@ class SlowLink {
   void run(double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-      const double allowed = secondsSince(start_) * kBytesPerSecond - static_cast<double>(received_.size());
+      // A link idle for a while sends no faster for it: no more than kBurst of credit is kept.
+      const double now = secondsSince(start_);
+      credit_ = std::min(kBurst, credit_ + (now - last_) * kBytesPerSecond);
+      last_ = now;
+      const double allowed = credit_;
       if (allowed < 1024) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         continue;
@@ -127,6 +131,7 @@ class SlowLink {
       if (n <= 0) return;
       const std::size_t before = received_.size();
       received_.append(buffer, static_cast<std::size_t>(n));
+      credit_ -= static_cast<double>(n);
       for (std::size_t at = received_.find("\x1b[c", before > 2 ? before - 2 : 0); at != std::string::npos;
            at = received_.find("\x1b[c", at + 1)) {
         static const char answer[] = "\x1b[?62;4c";
@@ -138,8 +143,10 @@ class SlowLink {
 
  private:
   static constexpr double kBytesPerSecond = 125000;
+  static constexpr double kBurst = 4096;
   int fd_;
   std::chrono::steady_clock::time_point start_;
+  double credit_ = 0, last_ = 0;
   std::string received_;
 };
 

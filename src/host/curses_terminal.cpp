@@ -27,6 +27,7 @@
 
 #include "console/console.h"
 #include "host/cp437.h"
+#include "host/frame_window.h"
 #include "host/graphics_presenter.h"
 #include "host/key_decoder.h"
 #include "host/mouse_report.h"
@@ -48,9 +49,6 @@ constexpr int kProbeTimeoutMs = 200;
 constexpr std::chrono::seconds kReportsInFlight{1};
 // Where neither the terminal nor its answers give a cell size.
 constexpr int kAssumedCellWidth = 8, kAssumedCellHeight = 16;
-// Sent after every frame: the terminal answers the device attributes once it has taken in all
-// that came before, so the answer says the frame has reached it, through any link.
-constexpr std::string_view kFrameAcknowledgement = "\x1b[c";
 // Longer than any frame takes through a slow link: a terminal that has not answered by then is taken
 // for one that never does, and frames wait only for their writes from then on.
 constexpr double kAcknowledgementTimeout = 5.0;
@@ -88,19 +86,6 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// The first place at or after `from` where the frame's bytes may stop: the end of an image or
-// command string, but not of a kitty chunk that says more follow (m=1), or the frame's end.
-std::size_t safeCut(const std::string& frame, std::size_t from) {
-  for (std::size_t end = frame.find("\x1b\\", from); end != std::string::npos; end = frame.find("\x1b\\", end + 2)) {
-    const std::size_t start = frame.rfind('\x1b', end - 1);
-    const std::string_view head = std::string_view(frame).substr(start, std::min<std::size_t>(end - start, 256));
-    const std::string_view keys = head.substr(0, head.find(';'));
-    const bool continued = keys.rfind("\x1b_G", 0) == 0 && keys.find("m=1") != std::string_view::npos;
-    if (!continued) return end + 2;
-  }
-  return frame.size();
-}
-
 }  // namespace
 
 struct CursesTerminal::Impl {
@@ -135,14 +120,16 @@ struct CursesTerminal::Impl {
   TerminalGeometry geometry;
   bool inGraphics = false;
   std::unique_ptr<GraphicsScreen> shownFrame;  // to show again after a resize
-  // The frame on its way: bytes not yet taken by the terminal, and whether its acknowledgement is
-  // still to come. A newer frame waits in shownFrame meanwhile, replacing any that waited before.
+  // The frame on its way: bytes not yet taken by the terminal, with the questions among them
+  // (`questionsEnd`, the next to go `nextQuestion`) whose answers say how far the terminal has got.
+  // A newer frame waits in shownFrame meanwhile, replacing any that waited before.
   std::string outgoing;
   std::size_t outgoingDone = 0;
+  std::vector<std::size_t> questionsEnd;
+  std::size_t nextQuestion = 0;
+  FrameWindow window;
   bool frameWaiting = false;
-  bool awaitingAcknowledgement = false;
   bool acknowledges = true;  // until the terminal once failed to answer
-  std::chrono::steady_clock::time_point acknowledgementDeadline;
 
   Impl();
   void setUpColours();
@@ -166,9 +153,18 @@ struct CursesTerminal::Impl {
   void blankScreen();
   void presentFrame(const GraphicsScreen& frame);
   void writeRaw(const std::string& bytes);
-  bool sending() const { return outgoingDone < outgoing.size() || awaitingAcknowledgement; }
+  bool sending() const { return outgoingDone < outgoing.size() || window.awaiting(); }
+  // More of the frame on its way can be written now: the window is not full.
+  bool writable() const {
+    return outgoingDone < outgoing.size() && window.room(std::chrono::steady_clock::now()) > 0;
+  }
+  void wrote(std::size_t n);
   void pumpFrames();
   void finishFrame(bool leaving = false);
+  std::chrono::steady_clock::time_point acknowledgementDeadline() const {
+    return window.oldestAsked() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(kAcknowledgementTimeout));
+  }
 };
 
 CursesTerminal::Impl::Impl() {
@@ -392,7 +388,7 @@ void CursesTerminal::Impl::skipToFinalByte() {
     }
     if (first && wc == '?') privateParameters = true;
     if (wc >= 0x40 && wc <= 0x7E) {  // the final byte
-      if (privateParameters && wc == 'c') awaitingAcknowledgement = false;
+      if (privateParameters && wc == 'c') window.answered(std::chrono::steady_clock::now());
       return;
     }
     if (wc < 0x20 || wc > 0x3F) {
@@ -560,9 +556,15 @@ bool CursesTerminal::waitForKey(double seconds) {
     if (left <= Steady::duration::zero()) return false;
     // A frame on its way wakes the wait when the terminal takes more of it, or when its
     // acknowledgement is overdue.
-    const bool writing = t.outgoingDone < t.outgoing.size();
-    if (t.awaitingAcknowledgement && !writing)
-      left = std::min(left, std::max(t.acknowledgementDeadline - Steady::now(), Steady::duration::zero()));
+    const bool writing = t.writable();
+    if (t.window.awaiting() && !writing)
+      left = std::min(left, std::max(t.acknowledgementDeadline() - Steady::now(), Steady::duration::zero()));
+    // A window that is full drains on its own as well, at the link's pace.
+    if (!writing && t.outgoingDone < t.outgoing.size()) {
+      const auto now = Steady::now();
+      const auto again = t.window.roomAgain(now);
+      if (again != Steady::time_point::max()) left = std::min(left, std::max(again - now, Steady::duration::zero()));
+    }
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     pollfd fds[3] = {{t.fd, POLLIN, 0}, {t.wake.fd(), POLLIN, 0}, {fileno(t.out), POLLOUT, 0}};
@@ -671,51 +673,60 @@ void CursesTerminal::Impl::blankScreen() {
 // A frame goes out only when the one before it has reached the terminal, so the picture is never
 // more than a frame behind, however slow the link: what the terminal cannot take yet is written as
 // it takes it, while keys are read, and the newest frame waits meanwhile, replacing older ones.
+// No more of it is written than the window allows past what the terminal has answered for.
 void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) {
   std::string bytes = presenter->present(frame, geometry);
   if (bytes.empty()) return;
-  if (acknowledges) {
-    bytes += kFrameAcknowledgement;
-    awaitingAcknowledgement = true;
-  }
+  questionsEnd.clear();
+  nextQuestion = 0;
+  if (acknowledges) bytes = withQuestions(bytes, window.window() / 2, questionsEnd);
   outgoing = std::move(bytes);
   outgoingDone = 0;
   pumpFrames();
 }
 
-// Writes what the terminal takes of the frame on its way without waiting, and sends the frame
-// that waits once that one is through.
+// `n` more bytes of the frame on its way have gone, and with them any questions among them.
+void CursesTerminal::Impl::wrote(std::size_t n) {
+  const auto now = std::chrono::steady_clock::now();
+  outgoingDone += n;
+  window.wrote(n, now);
+  for (; nextQuestion < questionsEnd.size() && questionsEnd[nextQuestion] <= outgoingDone; ++nextQuestion)
+    window.asked(window.written() - (outgoingDone - questionsEnd[nextQuestion]), now);
+}
+
+// Writes what the terminal and the window take of the frame on its way without waiting, and sends
+// the frame that waits once that one is through.
 void CursesTerminal::Impl::pumpFrames() {
   if (!inGraphics || ended) return;
-  if (outgoingDone < outgoing.size()) {
+  if (writable()) {
     fflush(out);
     const int descriptor = fileno(out);
     const int flags = fcntl(descriptor, F_GETFL);
     // Non-blocking only for this write: curses writes to the same terminal and must not lose
     // what it writes to a full buffer.
     if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+    const std::size_t allowed = std::min(outgoing.size() - outgoingDone, window.room(std::chrono::steady_clock::now()));
     ssize_t n = 0;
-    do n = write(descriptor, outgoing.data() + outgoingDone, outgoing.size() - outgoingDone);
+    do n = write(descriptor, outgoing.data() + outgoingDone, allowed);
     while (n < 0 && errno == EINTR);
     const int error = errno;
     if (flags >= 0) fcntl(descriptor, F_SETFL, flags);
-    if (n > 0) outgoingDone += static_cast<std::size_t>(n);
+    if (n > 0) wrote(static_cast<std::size_t>(n));
     else if (n == 0 || (error != EAGAIN && error != EWOULDBLOCK)) hungUp = true;
-    if (outgoingDone < outgoing.size()) return;
+  }
+  if (outgoingDone < outgoing.size() && !window.awaiting()) return;  // the terminal takes no more yet
+  if (outgoingDone >= outgoing.size()) {
     outgoing.clear();
     outgoingDone = 0;
-    // The answer's time starts once the question is out.
-    acknowledgementDeadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(kAcknowledgementTimeout));
   }
-  if (awaitingAcknowledgement) {
+  if (window.awaiting()) {
     // A terminal that went away answers nothing, and no write is left to fail: its hang-up is
     // seen here, for a saver that never waits.
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = true;
-    if (std::chrono::steady_clock::now() >= acknowledgementDeadline) {
-      awaitingAcknowledgement = false;
+    if (std::chrono::steady_clock::now() >= acknowledgementDeadline()) {
+      // Taken for a terminal that never answers: frames wait only for their writes from now on.
+      window.forget();
       acknowledges = false;
     }
   }
@@ -725,22 +736,29 @@ void CursesTerminal::Impl::pumpFrames() {
 }
 
 // The rest of the frame on its way, whatever it takes (a cut escape sequence would garble what
-// follows); a frame that waited is dropped. Leaving the picture (`leaving`) sends only up to the
-// end of the image or edit under way: the screen is cleared after it anyway, and on a slow link
-// the rest would hold the menu back.
+// follows); a frame that waited is dropped. Leaving the picture (`leaving`) ends it where it is,
+// as `cutFrame` says: the screen is cleared after it anyway, and on a slow link the rest would
+// hold the menu back.
 void CursesTerminal::Impl::finishFrame(bool leaving) {
   frameWaiting = false;
   if (outgoingDone < outgoing.size()) {
-    std::size_t end = outgoing.size();
-    if (leaving) {
-      end = safeCut(outgoing, outgoingDone);
-      if (end < outgoing.size()) awaitingAcknowledgement = false;  // its question is not sent
-    }
     fflush(out);
-    if (!writeAll(fileno(out), outgoing.substr(outgoingDone, end - outgoingDone))) hungUp = true;
+    if (leaving) {
+      const FrameCut cut = cutFrame(outgoing, outgoingDone);
+      const std::string rest = outgoing.substr(outgoingDone, cut.end - outgoingDone) + std::string(cut.closing);
+      if (!writeAll(fileno(out), rest)) hungUp = true;
+      window.wrote(rest.size(), std::chrono::steady_clock::now());
+    } else {
+      if (!writeAll(fileno(out), outgoing.substr(outgoingDone))) hungUp = true;
+      wrote(outgoing.size() - outgoingDone);
+    }
   }
+  // Answers still to come are late ones from then on.
+  if (leaving) window.forget();
   outgoing.clear();
   outgoingDone = 0;
+  questionsEnd.clear();
+  nextQuestion = 0;
 }
 
 // Behind curses' back, in one write where the terminal takes it: curses' idea of the cursor is
