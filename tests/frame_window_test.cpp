@@ -67,67 +67,85 @@ TEST(FrameCut, EndsWhatIsUnderWayAsSoonAsTheTerminalAllows) {
   }
 }
 
-// The link drains 100 kB a second; each question is answered once the link has carried the bytes
-// before it.
-TEST(FrameWindowTest, LetsThroughWhatTheLinkDrainsInAMomentOnceTheAnswersShowIt) {
-  FrameWindow w;
-  const Clock::time_point t0{};
-  // Before any answer, only a question out holds the writes back, to the least window.
-  EXPECT_GT(w.room(t0), std::size_t{1} << 30);
-  w.wrote(4000, t0);
-  w.asked(4000, t0);
-  EXPECT_EQ(w.room(t0), FrameWindow::kLeast - 4000);
-
-  // Answers every 40 ms for 4,000 bytes each: 100 kB/s, a window of 5,000 bytes, raised to the least.
-  std::uint64_t through = 4000;
-  Clock::time_point now = t0;
-  for (int i = 1; i <= 10; ++i) {
-    now = t0 + milliseconds(40 * i);
-    w.answered(now);
-    through += 4000;
-    w.wrote(4000, now);
-    w.asked(through, now);
-  }
-  EXPECT_EQ(w.window(), FrameWindow::kLeast);
-  // 4,000 bytes in the link just now; 20 ms later half of them are taken to have drained.
-  EXPECT_NEAR(static_cast<double>(w.room(now)), FrameWindow::kLeast - 4000.0, 1);
-  EXPECT_NEAR(static_cast<double>(w.room(now + milliseconds(20))), FrameWindow::kLeast - 2000.0, 50);
-  // A full window gets room again at the link's pace, without an answer.
-  w.wrote(w.room(now), now);
-  EXPECT_EQ(w.room(now), 0u);
-  const auto again = w.roomAgain(now);
-  EXPECT_GT(again, now);
-  EXPECT_LT(again, now + milliseconds(20));
-  EXPECT_GT(w.room(again), 0u);
-}
-
-TEST(FrameWindowTest, AnswersArrivingTogetherDoNotMakeTheLinkLookFast) {
+// A question is answered once the link has carried everything before it: its answer takes as
+// long as the bytes queued ahead of it take to drain, on top of the link's own delay.
+TEST(FrameWindowTest, ShrinksAsTheLinkQueuesAndGrowsBackWhileTheAnswersAreQuick) {
   FrameWindow w;
   Clock::time_point now{};
-  std::uint64_t through = 0;
-  // 125 kB/s in bursts: four questions answered at once every 32 ms.
-  for (int burst = 0; burst < 20; ++burst) {
-    for (int q = 0; q < 4; ++q) {
-      through += 1000;
-      w.wrote(1000, now);
-      w.asked(through, now);
-    }
-    now += milliseconds(32);
-    for (int q = 0; q < 4; ++q) w.answered(now);
+  auto ask = [&](std::size_t bytes) {
+    w.wrote(bytes);
+    w.asked(w.written(), now);
+  };
+  // Nothing out yet: nothing holds the writes back; then the whole window, a terminal close by
+  // being taken for one until the answers say otherwise.
+  EXPECT_GT(w.room(), std::size_t{1} << 30);
+  ask(4000);
+  EXPECT_EQ(w.room(), FrameWindow::kMost - 4000);
+  now += milliseconds(2);
+  w.answered(now);
+  EXPECT_EQ(w.window(), FrameWindow::kMost) << "quick, and it was not full";
+
+  // A slow link: 20 kB ahead of each question take 160 ms; the quickest answer took 2 ms, so the
+  // queue is 158 ms against the 45 allowed, and the window shrinks to the least.
+  for (int i = 0; i < 6; ++i) {
+    ask(20000);
+    now += milliseconds(160);
+    w.answered(now);
   }
-  EXPECT_NEAR(static_cast<double>(w.window()), 125000 * FrameWindow::kSeconds, 125000 * FrameWindow::kSeconds * 0.1)
-      << "the window is 125 kB/s's, not the bursts'";
+  EXPECT_EQ(w.window(), FrameWindow::kLeast);
+  ask(4000);
+  EXPECT_EQ(w.room(), FrameWindow::kLeast - 4000);
+  ask(w.room());
+  EXPECT_EQ(w.room(), 0u) << "the window is full until an answer comes";
+
+  // Quick again: each answer to a full window grows it by half.
+  now += milliseconds(2);
+  w.answered(now);
+  w.answered(now);
+  EXPECT_EQ(w.window(), FrameWindow::kLeast * 3 / 2);
+  for (int i = 0; i < 40; ++i) {
+    ask(w.window());  // all that was written before is answered for
+    now += milliseconds(2);
+    w.answered(now);
+  }
+  EXPECT_EQ(w.window(), FrameWindow::kMost);
+}
+
+TEST(FrameWindowTest, GrowsOnlyWhenItWasFull) {
+  FrameWindow w;
+  Clock::time_point now{};
+  w.wrote(100000);
+  w.asked(w.written(), now);
+  now += milliseconds(2);
+  w.answered(now);
+  w.wrote(100000);
+  w.asked(w.written(), now);
+  now += milliseconds(200);
+  w.answered(now);
+  const std::size_t shrunk = w.window();
+  ASSERT_LT(shrunk, FrameWindow::kMost);
+  for (int i = 0; i < 10; ++i) {
+    w.wrote(1000);  // a frame well inside the window
+    w.asked(w.written(), now);
+    now += milliseconds(2);
+    w.answered(now);
+  }
+  EXPECT_EQ(w.window(), shrunk) << "quick answers to small frames say nothing of a larger one";
 }
 
 TEST(FrameWindowTest, AForgottenQuestionsLateAnswerChangesNothing) {
   FrameWindow w;
-  w.wrote(3000, Clock::time_point{});
+  w.wrote(3000);
   w.asked(3000, Clock::time_point{});
   w.forget();
   EXPECT_FALSE(w.awaiting());
+  EXPECT_GT(w.room(), std::size_t{1} << 30);
   w.answered(Clock::time_point{} + milliseconds(5));
   EXPECT_FALSE(w.awaiting());
-  EXPECT_GT(w.room(Clock::time_point{} + milliseconds(5)), std::size_t{1} << 30) << "no rate was made up";
+  // What was written before counts as taken: a new question may have the whole window.
+  w.wrote(100);
+  w.asked(w.written(), Clock::time_point{} + milliseconds(6));
+  EXPECT_EQ(w.room(), w.window() - 100);
 }
 
 }  // namespace

@@ -155,9 +155,7 @@ struct CursesTerminal::Impl {
   void writeRaw(const std::string& bytes);
   bool sending() const { return outgoingDone < outgoing.size() || window.awaiting(); }
   // More of the frame on its way can be written now: the window is not full.
-  bool writable() const {
-    return outgoingDone < outgoing.size() && window.room(std::chrono::steady_clock::now()) > 0;
-  }
+  bool writable() const { return outgoingDone < outgoing.size() && window.room() > 0; }
   void wrote(std::size_t n);
   void pumpFrames();
   void finishFrame(bool leaving = false);
@@ -559,12 +557,6 @@ bool CursesTerminal::waitForKey(double seconds) {
     const bool writing = t.writable();
     if (t.window.awaiting() && !writing)
       left = std::min(left, std::max(t.acknowledgementDeadline() - Steady::now(), Steady::duration::zero()));
-    // A window that is full drains on its own as well, at the link's pace.
-    if (!writing && t.outgoingDone < t.outgoing.size()) {
-      const auto now = Steady::now();
-      const auto again = t.window.roomAgain(now);
-      if (again != Steady::time_point::max()) left = std::min(left, std::max(again - now, Steady::duration::zero()));
-    }
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     pollfd fds[3] = {{t.fd, POLLIN, 0}, {t.wake.fd(), POLLIN, 0}, {fileno(t.out), POLLOUT, 0}};
@@ -689,7 +681,7 @@ void CursesTerminal::Impl::presentFrame(const GraphicsScreen& frame) {
 void CursesTerminal::Impl::wrote(std::size_t n) {
   const auto now = std::chrono::steady_clock::now();
   outgoingDone += n;
-  window.wrote(n, now);
+  window.wrote(n);
   for (; nextQuestion < questionsEnd.size() && questionsEnd[nextQuestion] <= outgoingDone; ++nextQuestion)
     window.asked(window.written() - (outgoingDone - questionsEnd[nextQuestion]), now);
 }
@@ -705,7 +697,7 @@ void CursesTerminal::Impl::pumpFrames() {
     // Non-blocking only for this write: curses writes to the same terminal and must not lose
     // what it writes to a full buffer.
     if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
-    const std::size_t allowed = std::min(outgoing.size() - outgoingDone, window.room(std::chrono::steady_clock::now()));
+    const std::size_t allowed = std::min(outgoing.size() - outgoingDone, window.room());
     ssize_t n = 0;
     do n = write(descriptor, outgoing.data() + outgoingDone, allowed);
     while (n < 0 && errno == EINTR);
@@ -747,7 +739,7 @@ void CursesTerminal::Impl::finishFrame(bool leaving) {
       const FrameCut cut = cutFrame(outgoing, outgoingDone);
       const std::string rest = outgoing.substr(outgoingDone, cut.end - outgoingDone) + std::string(cut.closing);
       if (!writeAll(fileno(out), rest)) hungUp = true;
-      window.wrote(rest.size(), std::chrono::steady_clock::now());
+      window.wrote(rest.size());
     } else {
       if (!writeAll(fileno(out), outgoing.substr(outgoingDone))) hungUp = true;
       wrote(outgoing.size() - outgoingDone);

@@ -92,67 +92,41 @@ FrameCut cutFrame(const std::string& frame, std::size_t from) {
   return {frame.size(), {}};
 }
 
-void FrameWindow::wrote(std::size_t bytes, Clock::time_point when) {
-  queued_ = queued(when) + static_cast<double>(bytes);
-  queuedAt_ = when;
+void FrameWindow::wrote(std::size_t bytes) {
   written_ += bytes;
+  if (!questions_.empty() && room() == 0) filled_ = true;
 }
 
-void FrameWindow::asked(std::uint64_t through, Clock::time_point when) { questions_.push_back({through, when}); }
+void FrameWindow::asked(std::uint64_t through, Clock::time_point when) {
+  questions_.push_back({through, when});
+  if (room() == 0) filled_ = true;
+}
 
 void FrameWindow::answered(Clock::time_point when) {
   if (questions_.empty()) return;
   const Question q = questions_.front();
   questions_.pop_front();
-  // What the link drained since it last answered, or since the question went out when it had
-  // nothing to carry before it; measured over a span long enough that answers arriving together
-  // do not look like a fast link.
-  if (sampledBytes_ == 0) sampleStart_ = std::max(lastAnswer_, q.when);
-  sampledBytes_ += static_cast<double>(q.through - std::min(q.through, acknowledged_));
-  const double seconds = std::chrono::duration<double>(when - sampleStart_).count();
-  if (seconds >= kSampleSeconds && sampledBytes_ > 0) {
-    const double sample = sampledBytes_ / seconds;
-    bytesPerSecond_ = bytesPerSecond_ == 0 ? sample : 0.7 * bytesPerSecond_ + 0.3 * sample;
-    sampledBytes_ = 0;
-  }
   acknowledged_ = std::max(acknowledged_, q.through);
-  lastAnswer_ = when;
-  queued_ = std::min(queued(when), static_cast<double>(written_ - std::min(written_, acknowledged_)));
-  queuedAt_ = when;
+  const double took = std::max(0.0, std::chrono::duration<double>(when - q.when).count());
+  if (quickest_ < 0 || took < quickest_) quickest_ = took;
+  const double queued = took - quickest_;
+  if (queued <= kQueueing) {
+    if (filled_) window_ = std::min(kMost, window_ + window_ / 2);
+  } else {
+    window_ = std::max(kLeast, static_cast<std::size_t>(static_cast<double>(window_) * kQueueing / queued));
+  }
+  filled_ = false;
 }
 
-double FrameWindow::queued(Clock::time_point now) const {
-  const double seconds = std::max(0.0, std::chrono::duration<double>(now - queuedAt_).count());
-  return std::max(0.0, queued_ - bytesPerSecond_ * seconds);
-}
-
-std::size_t FrameWindow::window() const {
-  const double drained = bytesPerSecond_ * kSeconds;
-  if (drained <= static_cast<double>(kLeast)) return kLeast;
-  return drained >= 1e12 ? static_cast<std::size_t>(1e12) : static_cast<std::size_t>(drained);
-}
-
-std::size_t FrameWindow::room(Clock::time_point now) const {
-  if (bytesPerSecond_ == 0 && questions_.empty()) return std::numeric_limits<std::size_t>::max();
-  const double left = static_cast<double>(window()) - queued(now);
-  return left <= 0 ? 0 : static_cast<std::size_t>(left);
-}
-
-FrameWindow::Clock::time_point FrameWindow::roomAgain(Clock::time_point now) const {
-  if (room(now) > 0) return now;
-  if (bytesPerSecond_ == 0) return Clock::time_point::max();
-  // A few hundred bytes of room, so that the writes are not a byte at a time.
-  constexpr double kSome = 512;
-  const double seconds = (queued(now) - static_cast<double>(window()) + kSome) / bytesPerSecond_;
-  return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+std::size_t FrameWindow::room() const {
+  if (questions_.empty()) return std::numeric_limits<std::size_t>::max();
+  const std::uint64_t inFlight = written_ - std::min(written_, acknowledged_);
+  return inFlight >= window_ ? 0 : static_cast<std::size_t>(window_ - inFlight);
 }
 
 void FrameWindow::forget() {
   questions_.clear();
-  sampledBytes_ = 0;
   acknowledged_ = written_;
-  lastAnswer_ = {};
-  queued_ = 0;
 }
 
 }  // namespace corridor

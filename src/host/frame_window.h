@@ -1,8 +1,8 @@
 // How much of the saver's pictures may be on its way to the terminal. A terminal answers the
 // device attributes once it has taken in everything sent before the question, through any link:
 // the questions go between the images of a frame and after its last, and no more is written past
-// the last answered one than the link has been seen to drain in a tenth of a second, so that a
-// key never waits behind seconds of pictures queued in the link.
+// the last answered one than keeps the answers quick, so that a key never waits behind seconds of
+// pictures queued in the link.
 #pragma once
 
 #include <chrono>
@@ -32,16 +32,17 @@ struct FrameCut {
 };
 FrameCut cutFrame(const std::string& frame, std::size_t from);
 
-// What is taken to be in the link: every byte written, less what the link has been seen to drain
-// since (at the rate the answers show), and never more than was written past the last answered
-// question. More may be written while that is short of the window: the link's drain in
-// `kSeconds`, at least `kLeast`. Before the first answer nothing limits the writes but the
-// questions themselves.
+// What may be on its way: the bytes written past the last answered question, up to the window.
+// The window follows how long the answers take: longer than the quickest answer seen by more than
+// `kQueueing` is the link's queue growing, and the window shrinks in proportion (to `kLeast` at
+// the least); quicker, and it grows by half if it was full. It starts at its most, so that a
+// terminal close by is never held back. Without a question out nothing can be answered, so
+// nothing holds the writes back.
 class FrameWindow {
  public:
   using Clock = std::chrono::steady_clock;
 
-  void wrote(std::size_t bytes, Clock::time_point when);
+  void wrote(std::size_t bytes);
   // A question has gone out, the frames' bytes written so far `through` in all, the question's own
   // among them.
   void asked(std::uint64_t through, Clock::time_point when);
@@ -51,22 +52,18 @@ class FrameWindow {
   bool awaiting() const { return !questions_.empty(); }
   Clock::time_point oldestAsked() const { return questions_.empty() ? Clock::time_point{} : questions_.front().when; }
   // How many more bytes may be written now.
-  std::size_t room(Clock::time_point now) const;
-  // When there will be room again without an answer; the clock's end when only an answer makes it.
-  Clock::time_point roomAgain(Clock::time_point now) const;
-  std::size_t window() const;
+  std::size_t room() const;
+  std::size_t window() const { return window_; }
   std::uint64_t written() const { return written_; }
   // The questions out are answered no more (the terminal never answers, or the picture is gone);
   // what was written counts as taken.
   void forget();
 
-  static constexpr std::size_t kLeast = 6144;
-  static constexpr double kSeconds = 0.05;
-  static constexpr double kSampleSeconds = 0.02;
+  static constexpr std::size_t kLeast = 8192;
+  static constexpr std::size_t kMost = std::size_t{1} << 20;
+  static constexpr double kQueueing = 0.045;
 
  private:
-  double queued(Clock::time_point now) const;
-
   struct Question {
     std::uint64_t through;
     Clock::time_point when;
@@ -74,12 +71,9 @@ class FrameWindow {
   std::deque<Question> questions_;
   std::uint64_t written_ = 0;
   std::uint64_t acknowledged_ = 0;  // through the last question answered
-  Clock::time_point lastAnswer_{};
-  double bytesPerSecond_ = 0;  // the link's drain as the answers show it; 0 until the first
-  double sampledBytes_ = 0;    // answered for since sampleStart_, not yet in the rate
-  Clock::time_point sampleStart_{};
-  double queued_ = 0;          // taken to be in the link at queuedAt_
-  Clock::time_point queuedAt_{};
+  std::size_t window_ = kMost;  // until the answers show the link queueing
+  bool filled_ = false;   // the window was full since the last answer: only then may it grow
+  double quickest_ = -1;  // the quickest answer seen, in seconds; -1 before the first
 };
 
 }  // namespace corridor
