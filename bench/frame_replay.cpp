@@ -2,6 +2,7 @@
 // frames on the terminal it runs in, each as the presenter sends it after the one before, or (with
 // "last") only the run's last frame, sent whole by a fresh presenter. Screenshots of the two must
 // be the same picture. Waits for the terminal to take each frame in, then stays until killed.
+// REPLAY_QUESTIONS=BYTES asks the device attributes among each frame's pieces, as over a slow link.
 //   frame_replay kitty|sixel|sixel-whole FRAMES [last]
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "host/frame_window.h"
 #include "host/graphics_presenter.h"
 
 using namespace corridor;
@@ -27,13 +30,18 @@ bool writeAll(const std::string& bytes) {
   return true;
 }
 
-// Asks the device attributes and reads up to the answer's end: everything before is taken in.
-void waitForTerminal() {
-  writeAll("\x1b[c");
+// Reads up to the end of the terminal's answer to a device-attributes question.
+void readAnswer() {
   char c = 0;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   while (::poll(&p, 1, 2000) > 0 && ::read(STDIN_FILENO, &c, 1) == 1 && c != 'c') {
   }
+}
+
+// Asks the device attributes and reads up to the answer's end: everything before is taken in.
+void waitForTerminal() {
+  writeAll("\x1b[c");
+  readAnswer();
 }
 
 // Frame `n` of the run: tiles, then every step a few boxes of noise-like colours, mostly in the
@@ -66,6 +74,9 @@ int main(int argc, char** argv) {
   const bool lastOnly = argc > 3 && std::string(argv[3]) == "last";
   const char* pause = std::getenv("REPLAY_PAUSE_MS");  // between frames, beyond the terminal's answer
   const int pauseMs = pause ? std::atoi(pause) : 0;
+  // Questions among each frame's images every so many bytes, as the program asks them on a link
+  // that queues: the picture must come out the same.
+  const char* questions = std::getenv("REPLAY_QUESTIONS");
   winsize ws{};
   ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws);
   TerminalGeometry g{ws.ws_col, ws.ws_row, ws.ws_col ? ws.ws_xpixel / ws.ws_col : 8, ws.ws_row ? ws.ws_ypixel / ws.ws_row : 16};
@@ -81,8 +92,16 @@ int main(int argc, char** argv) {
   for (int n = 0; n < frames; ++n) {
     step(frame, n);
     if (lastOnly) continue;
-    writeAll(presenter->present(frame, g));
-    waitForTerminal();
+    std::string bytes = presenter->present(frame, g);
+    if (questions) {
+      std::vector<std::size_t> asked;
+      bytes = withQuestions(bytes, static_cast<std::size_t>(std::atoi(questions)), asked);
+      writeAll(bytes);
+      for (std::size_t i = 0; i < asked.size(); ++i) readAnswer();
+    } else {
+      writeAll(bytes);
+      waitForTerminal();
+    }
     if (pauseMs > 0) ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
   }
   if (lastOnly) writeAll(make()->present(frame, g));

@@ -5,6 +5,8 @@
 # screenshots, taken after the window was drawn again from what the terminal keeps, must not differ
 # by a pixel. xterm is also shown the strips it does not get: it keeps 16 images only, and the
 # picture falls apart. Needs xvfb, xdotool, imagemagick and the terminals; not part of the tests.
+# REPLAY_QUESTIONS=BYTES asks the device attributes among the pieces and kitty chunks, as the
+# program does over a link that queues.
 #   scripts/presenter-exactness.sh [build] [frames]
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)

@@ -20,15 +20,20 @@ const std::string KittyFirst = "\x1b_Ga=f,r=1,i=1,q=2,m=1;AAAA\x1b\\";
 const std::string KittyMiddle = "\x1b_Gm=1;BBBB\x1b\\";
 const std::string KittyLast = "\x1b_Gm=0;CC\x1b\\";
 
-TEST(FrameQuestions, GoOnlyBetweenImagesEverySpacingBytesAndAfterTheLast) {
+TEST(FrameQuestions, GoOnlyBetweenImagesAndChunksEverySpacingBytesAndAfterTheLast) {
   const std::string kitty = KittyFirst + KittyMiddle + KittyLast;
   const std::string frame = Sixel1 + Sixel2 + kitty + Sixel1;
   std::vector<std::size_t> ends;
   const std::string out = withQuestions(frame, 1, ends);
-  // After each image, but never inside the kitty command's chunks.
-  EXPECT_EQ(out, Sixel1 + "\x1b[c" + Sixel2 + "\x1b[c" + kitty + "\x1b[c" + Sixel1 + "\x1b[c");
-  ASSERT_EQ(ends.size(), 4u);
+  // After each image and each chunk, never inside one.
+  const std::string q = "\x1b[c";
+  EXPECT_EQ(out, Sixel1 + q + Sixel2 + q + KittyFirst + q + KittyMiddle + q + KittyLast + q + Sixel1 + q);
+  ASSERT_EQ(ends.size(), 6u);
   for (std::size_t end : ends) EXPECT_EQ(out.substr(end - 3, 3), "\x1b[c");
+
+  // Every 40 bytes or so: the question waits for the end of the image or chunk under way.
+  const std::string spaced = withQuestions(frame, 40, ends);
+  EXPECT_EQ(spaced, Sixel1 + Sixel2 + q + KittyFirst + KittyMiddle + q + KittyLast + Sixel1 + q);
 
   // Far apart, only the last: one question a frame.
   const std::string sparse = withQuestions(frame, 1 << 20, ends);

@@ -9,19 +9,6 @@ namespace {
 
 constexpr std::string_view kStringEnd = "\x1b\\";
 
-// Just past the image or edit that is under way at `from`, or that begins there: a kitty
-// transmission in chunks ends with its last chunk. The frame's end when none ends.
-std::size_t imageEnd(const std::string& frame, std::size_t from) {
-  for (std::size_t end = frame.find(kStringEnd, from); end != std::string::npos; end = frame.find(kStringEnd, end + 2)) {
-    const std::size_t start = frame.rfind('\x1b', end - 1);
-    const std::string_view head = std::string_view(frame).substr(start, std::min<std::size_t>(end - start, 256));
-    const std::string_view keys = head.substr(0, head.find(';'));
-    const bool continued = keys.rfind("\x1b_G", 0) == 0 && keys.find("m=1") != std::string_view::npos;
-    if (!continued) return end + 2;
-  }
-  return frame.size();
-}
-
 }  // namespace
 
 std::string withQuestions(const std::string& frame, std::size_t spacing, std::vector<std::size_t>& questionsEnd) {
@@ -30,7 +17,10 @@ std::string withQuestions(const std::string& frame, std::size_t spacing, std::ve
   out.reserve(frame.size() + 64);
   std::size_t done = 0, sinceQuestion = 0;
   while (done < frame.size()) {
-    const std::size_t end = imageEnd(frame, done);
+    // Up to the end of the next image, or of the next chunk of a kitty command: kitty answers a
+    // question between the chunks of one command as anywhere else.
+    const std::size_t close = frame.find(kStringEnd, done);
+    const std::size_t end = close == std::string::npos ? frame.size() : close + 2;
     out.append(frame, done, end - done);
     sinceQuestion += end - done;
     done = end;

@@ -17,8 +17,9 @@ namespace corridor {
 
 inline constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";
 
-// A frame's bytes with a question after its last image, and after every image that ends at least
-// `spacing` bytes past the last question. `questionsEnd` gets the offset just past each question.
+// A frame's bytes with a question after its last image, and after every image or kitty chunk that
+// ends at least `spacing` bytes past the last question (never inside one). `questionsEnd` gets the
+// offset just past each question.
 std::string withQuestions(const std::string& frame, std::size_t spacing, std::vector<std::size_t>& questionsEnd);
 
 // Where a frame written up to `from` can stop at once, and what must follow so that the terminal's
