@@ -33,6 +33,7 @@
 #include "host/system_clock.h"
 #include "host/system_log.h"
 #include "host/terminal_type.h"
+#include "menu/menu_files.h"
 #include "menu_program.h"
 #include "network/network_identity.h"
 #include "shell/startup.h"
@@ -130,14 +131,31 @@ std::optional<std::vector<std::string>> passGate() {
 // The pipe on which cordo learns where the program ended; -1 when started without cordo.
 int reportDescriptor() { return inheritedDescriptor("CORDO_REPORT_FD"); }
 
+// Who the who-am-I answer the program gives itself names, cut out as the start cuts it from its
+// capture file.
+std::optional<corridor::NetworkIdentity> ownAnswersIdentity() {
+  std::string text;
+  if (network::whoAmIOutput(text) != 0) return std::nullopt;
+  corridor::FileBuffer capture = corridor::FileBuffer::forReading(std::move(text));
+  std::string field1, field2;
+  if (capture.readField(field1) != corridor::FileError::None) return std::nullopt;
+  if (capture.readField(field2) != corridor::FileError::None) field2.clear();
+  return corridor::parseWhoAmI(field1, field2);
+}
+
 // The menu store's connection that cordo holds for the login; without one (the program started by
-// hand) the menu root is the current directory's files themselves.
-std::unique_ptr<corridor::DosFiles> menuFiles() {
+// hand) the menu root is the current directory's files themselves. Where the who-am-I is the
+// program's own answer (`ownWhoAmI`), the start's first requests to the store go ahead of it.
+std::unique_ptr<corridor::DosFiles> menuFiles(bool ownWhoAmI) {
   const int store = inheritedDescriptor("CORDO_STORE_FD");
   if (store < 0) return std::make_unique<corridor::HostFiles>();
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
-  return std::make_unique<corridor::StoreFiles>(store, ec ? std::string(".") : here.string());
+  auto files = std::make_unique<corridor::StoreFiles>(store, ec ? std::string(".") : here.string());
+  if (ownWhoAmI)
+    if (auto id = ownAnswersIdentity())
+      files->expectStart(id->owner, corridor::startingMenuFile(*files, id->owner, id->connection));
+  return files;
 }
 
 // Tells cordo where the program ended, so that it runs the batch from there.
@@ -226,11 +244,12 @@ int corridor::runMenuProgram(int argc, char** argv) {
     terminal.setMouse(settings.mouse);
     SystemClock clock;
     auto sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, soundErrors);
-    std::unique_ptr<DosFiles> menuRoot = menuFiles();
-    DosFiles& files = *menuRoot;
     ShellCommandRunner runner(networkDirectory());
     // The who-am-I capture at every start, without a process for it.
-    if (isShippedNetwork(runner.networkDirectory())) runner.answerItself("whoami", network::whoAmIOutput);
+    const bool ownWhoAmI = isShippedNetwork(runner.networkDirectory());
+    if (ownWhoAmI) runner.answerItself("whoami", network::whoAmIOutput);
+    std::unique_ptr<DosFiles> menuRoot = menuFiles(ownWhoAmI);
+    DosFiles& files = *menuRoot;
     SodiumPasswordHasher passwords;
     {
       MusicPlayer music(*sink);

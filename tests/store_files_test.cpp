@@ -15,11 +15,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "common/ascii.h"
 #include "common/store_protocol.h"
 #include "file_bytes.h"
+#include "host/store_channel.h"
 #include "host/store_files.h"
 #include "menu/menu_files.h"
 #include "menu/menu_writer.h"
@@ -106,6 +108,59 @@ class Helper {
  private:
   pid_t pid_ = -1;
   int fd_ = -1;
+};
+
+// The stream between the program's end and the helper's, passed through as it is, with the
+// requests that went through it counted.
+class CountingRelay {
+ public:
+  explicit CountingRelay(int helperFd) : helper_(helperFd) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    program_ = sv[0];
+    mine_ = sv[1];
+    thread_ = std::thread([this] { pass(); });
+  }
+  // The program's end must be closed first: the relay ends with it.
+  ~CountingRelay() {
+    if (thread_.joinable()) thread_.join();
+    close(mine_);
+    close(helper_);
+  }
+  CountingRelay(const CountingRelay&) = delete;
+  CountingRelay& operator=(const CountingRelay&) = delete;
+
+  int programEnd() const { return program_; }
+  // The requests so far, by their codes.
+  std::vector<int> requests() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return requests_;
+  }
+
+ private:
+  void pass() {
+    std::string sent;
+    for (;;) {
+      pollfd p[2] = {{mine_, POLLIN, 0}, {helper_, POLLIN, 0}};
+      if (poll(p, 2, 5000) <= 0) return;
+      char buf[65536];
+      for (int side = 0; side < 2; ++side) {
+        if (!p[side].revents) continue;
+        const ssize_t n = read(p[side].fd, buf, sizeof buf);
+        if (n <= 0 || write(p[1 - side].fd, buf, static_cast<std::size_t>(n)) != n) return;
+        if (side == 1) continue;
+        sent.append(buf, static_cast<std::size_t>(n));
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (Message m; store::takeFrame(sent, m) == store::FrameStatus::Complete;) requests_.push_back(m.code);
+      }
+    }
+  }
+
+  int helper_;
+  int program_ = -1, mine_ = -1;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<int> requests_;
 };
 
 // A store root, a session folder holding the connection folder 7 (current while the test runs),
@@ -591,6 +646,103 @@ TEST_F(StoreFlowTest, StartUpCapturesInTheSessionFolderAndReadsTheMenusFromTheSt
   for (auto& e : fs::directory_iterator(root.path()))
     if (e.path().filename().string()[0] != '.') plain.push_back(e.path().filename());
   EXPECT_EQ(sorted(plain), sorted({"USERLIST.MNU", me + ".MNU"}));
+}
+
+TEST(StoreChannelTest, RequestsSentAheadAreAnsweredWhenAskedInTurnAndDroppedOtherwise) {
+  // A peer that answers each request with its first field, and notes what it was asked.
+  const auto askedOf = [](const std::vector<std::string>& sentAhead, const std::vector<std::string>& asked,
+                          std::vector<std::string>& answers) {
+    int peer[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, peer), 0);
+    std::vector<std::string> seen;
+    std::thread store([fd = peer[1], &seen] {
+      std::string in;
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+        in.append(buf, static_cast<std::size_t>(n));
+        for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
+          seen.push_back(m.fields.at(0));
+          const auto reply = store::encodeFrame(store::okReply({"answer to " + m.fields.at(0)}));
+          if (write(fd, reply->data(), reply->size()) < 0) return;
+        }
+      }
+    });
+    {
+      const int kept = dup(peer[0]);  // cordo's copy of the stream, which outlives the program's
+      {
+        StoreChannel channel(peer[0]);
+        for (const auto& name : sentAhead) channel.sendAhead(store::request(Op::Read, {name}));
+        for (const auto& name : asked) {
+          auto reply = channel.call(store::request(Op::Read, {name}));
+          answers.push_back(reply && reply->fields.size() == 1 ? reply->fields[0] : "no answer");
+        }
+      }
+      // Nothing the program sent ahead is left in the stream for the next run to take.
+      char c;
+      EXPECT_EQ(recv(kept, &c, 1, MSG_DONTWAIT), -1);
+      close(kept);
+    }
+    close(peer[1]);
+    store.join();
+    return seen;
+  };
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* what;
+    Names ahead, asked, seen;
+  } cases[] = {
+      {"asked in turn", {"A", "B"}, {"A", "B"}, {"A", "B"}},
+      {"asked in turn, then another", {"A", "B"}, {"A", "B", "C"}, {"A", "B", "C"}},
+      {"another asked first", {"A", "B"}, {"C", "A"}, {"A", "B", "C", "A"}},
+      {"the second asked first", {"A", "B"}, {"B"}, {"A", "B", "B"}},
+      {"one asked, one never", {"A", "B"}, {"A"}, {"A", "B"}},
+      {"none asked", {"A"}, {}, {"A"}},
+  };
+  for (const auto& c : cases) {
+    Names answers;
+    EXPECT_EQ(askedOf(c.ahead, c.asked, answers), c.seen) << c.what;
+    Names expected;
+    for (const auto& name : c.asked) expected.push_back("answer to " + name);
+    EXPECT_EQ(answers, expected) << c.what;
+  }
+}
+
+TEST_F(StoreFlowTest, TheStartsFirstRequestsGoAheadOfItAndAWrongGuessCostsOnlyItsAnswer) {
+  put(root.file("USERLIST.MNU"), me + "\r\n");
+  put(root.file(me + ".MNU"), testing::menuFileBytes({{"Mail", "", "mutt"}, {"Tools", "", "SUB-MENU"}}));
+  put(root.file(me + ".B"), testing::menuFileBytes({{"Editor", "", "vi"}}, "Tools"));
+  t.networkCommand("whoami", "echo 'You are user " + toLowerAscii(me) + " attached to server ACCT1, connection 8.'");
+  const std::string colours = " 7 \r\n 1 \r\n 7 \r\n 7 \r\n 7 \r\n 0 \r\n";
+  const struct {
+    const char* what;
+    std::string state;  // the place the last run left; none when empty
+    std::optional<std::string> guess;  // the menu file sent ahead, else the one the state gives
+    std::string firstItem;
+    std::vector<int> requests;
+  } cases[] = {
+      {"the main menu", "", std::nullopt, "Mail", {int(Op::FindLine), int(Op::Read)}},
+      {"back on a sub-menu", me + "\r\nB\r\n 1 \r\n" + colours, std::nullopt, "Editor",
+       {int(Op::FindLine), int(Op::Read)}},
+      {"a wrong guess", me + "\r\nB\r\n 1 \r\n" + colours, me + ".MNU", "Editor",
+       {int(Op::FindLine), int(Op::Read), int(Op::Read)}},
+  };
+  for (const auto& c : cases) {
+    Helper login(root.path(), "guarded");
+    ASSERT_TRUE(login.call(Op::Hello));
+    CountingRelay relay(login.handOver());
+    fs::current_path(t.root());
+    fs::create_directories(t.root() + "/8");
+    if (!c.state.empty()) t.writeFile("8/" + me + ".tmp", c.state);
+    files = std::make_unique<StoreFiles>(relay.programEnd(), t.root());
+    con = std::make_unique<Console>(t.term, t.clock, t.music, *files, t.runner, t.passwords);
+    files->expectStart(me, c.guess ? *c.guess : startingMenuFile(*files, me, 8));
+    s = MenuSession{};
+    ASSERT_EQ(testing::runFlow([&] { startProgram(*con, s); }), Outcome::ScriptEnded) << c.what;
+    EXPECT_EQ(con->screen().rowText(6, 9, c.firstItem.size()), c.firstItem) << c.what;
+    EXPECT_EQ(relay.requests(), c.requests) << c.what;
+    con.reset();
+    files.reset();
+  }
 }
 
 }  // namespace

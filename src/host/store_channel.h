@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/store_protocol.h"
 
@@ -22,6 +23,10 @@ inline constexpr int kStoreReplyWaitMs = 20'000;
 // One end of the store's stream: a request sent whole, its reply read whole. Any fault of the
 // stream (the helper gone, a frame that cannot be read, a reply that does not come) ends its use
 // for good: a reply that came late would be taken for the answer to the next request.
+// Requests the caller knows it will make can be sent ahead (`sendAhead`): the helper answers them
+// while the caller does other work, and the same requests asked next, in the same order, take
+// those answers. The first other request drops what is left of them, answers and all, so that
+// nothing answered before it is taken for what came after it.
 class StoreChannel {
  public:
   explicit StoreChannel(int fd) : fd_(fd) {
@@ -30,7 +35,9 @@ class StoreChannel {
     while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
     }
   }
+  // Answers sent ahead and never asked for are taken off the stream, which the next run inherits.
   ~StoreChannel() {
+    dropAhead();
     if (fd_ >= 0) ::close(fd_);
   }
   StoreChannel(const StoreChannel&) = delete;
@@ -43,7 +50,42 @@ class StoreChannel {
     if (broken_) return std::nullopt;
     auto frame = store::encodeMessage(request);
     if (!frame) return std::nullopt;  // too large to send; the stream is still sound
+    if (!ahead_.empty() && ahead_.front() == *frame) {
+      ahead_.erase(ahead_.begin());
+      return receive();
+    }
+    if (!dropAhead()) return std::nullopt;
     if (!sendAll(*frame)) return breakOff();
+    return receive();
+  }
+
+  // Sends `request` now; its reply waits for a call of the same request.
+  void sendAhead(const store::Message& request) {
+    if (broken_) return;
+    auto frame = store::encodeMessage(request);
+    if (!frame) return;
+    if (!sendAll(*frame)) {
+      breakOff();
+      return;
+    }
+    ahead_.push_back(std::move(*frame));
+  }
+
+  // StoreFiles' note of the user list's lock while this connection holds it, and the list as it
+  // was read under it. Each hold has a number of its own, so that a lock object of an earlier hold lets go of nothing.
+  bool listHeld = false;
+  unsigned hold = 0;
+  std::string heldList;
+
+ private:
+  // The replies to the requests sent ahead, read and thrown away.
+  bool dropAhead() {
+    for (; !ahead_.empty(); ahead_.erase(ahead_.begin()))
+      if (broken_ || !receive()) return false;
+    return true;
+  }
+  // The next reply on the stream.
+  std::optional<store::Message> receive() {
     store::Message reply;
     for (;;) {
       store::FrameStatus status = store::takeMessage(in_, assembly_, reply);
@@ -57,13 +99,6 @@ class StoreChannel {
     }
   }
 
-  // StoreFiles' note of the user list's lock while this connection holds it, and the list as it
-  // was read under it. Each hold has a number of its own, so that a lock object of an earlier hold lets go of nothing.
-  bool listHeld = false;
-  unsigned hold = 0;
-  std::string heldList;
-
- private:
   std::optional<store::Message> breakOff() {
     broken_ = true;
     return std::nullopt;
@@ -95,6 +130,7 @@ class StoreChannel {
   bool broken_ = false;
   std::string in_;
   store::MessageAssembly assembly_;
+  std::vector<std::string> ahead_;  // the requests sent ahead whose replies are still to be taken, as sent
 };
 
 }  // namespace corridor

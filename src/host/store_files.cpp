@@ -83,6 +83,12 @@ StoreFiles::StoreFiles(int storeFd, const std::string& sessionFolder)
   local_.setSessionFolder(sessionFolder_);
 }
 
+void StoreFiles::expectStart(std::string_view owner, std::string_view menuFile) {
+  // The user list as the registry check spells it.
+  store_->sendAhead(store::request(Op::FindLine, {std::string(store::kNewUserListName), std::string(owner)}));
+  store_->sendAhead(store::request(Op::Read, {std::string(menuFile)}));
+}
+
 // A file still being written lands under its name, as it would at a close.
 StoreFiles::~StoreFiles() { closeAll(); }
 

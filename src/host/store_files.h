@@ -58,6 +58,12 @@ class StoreFiles : public DosFiles {
   std::string defaultMenuOwner(std::string_view dir) override;
   LineSearch findLine(std::string_view name, std::string_view line) override;
 
+  // The first requests of a run's start for the session's menu name `owner`, sent ahead so that the
+  // helper answers them while the start does its own work: the user list looked through for the
+  // name, then the menu file `menuFile` (the store's name). A start that asks something else
+  // first drops their answers.
+  void expectStart(std::string_view owner, std::string_view menuFile);
+
   // The store's name for a DOS name the program builds, when the store keeps that file; nullopt
   // for a file of the session folder.
   std::optional<std::string> storeName(std::string_view name) const;

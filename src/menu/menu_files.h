@@ -24,6 +24,10 @@ void sayMenuNotRead(Console& con, const MenuSession& s);
 
 void saveState(Console& con, const MenuSession& s);
 void restoreState(Console& con, MenuSession& s);
+// The name of the menu file the start of a run of `owner` on `connection` reads first, as the
+// menu root names it: that of the place the state file in the connection's folder keeps (on the
+// owner's own menus), else the main menu's. The state file is only looked at.
+std::string startingMenuFile(DosFiles& f, const std::string& owner, int connection);
 
 enum class HandOff { RunItem, MemoryReport, LeaveShell, Logout, NotLoggedIn, RegistrationDeclined };
 // Writes "choice.bat" for the variant (RunItem takes the slot). When the file cannot be written the

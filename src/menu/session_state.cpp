@@ -63,4 +63,22 @@ void restoreState(Console& con, MenuSession& s) {
   s.listMode = ListMode::Restoring;
 }
 
+std::string startingMenuFile(DosFiles& f, const std::string& owner, int connection) {
+  MenuSession s;
+  s.owner = owner;
+  f.closeAll();
+  if (f.openForReading(std::to_string(connection) + "\\" + stateFileName(s))) {
+    std::string stateOwner, path;
+    if (f.readLine(stateOwner) && equalsIgnoringAsciiCase(stateOwner, owner) && f.readLine(path) &&
+        isMenuPath(toUpperAscii(path))) {
+      s.owner = stateOwner;
+      s.path = toUpperAscii(path);
+    }
+    f.closeAll();
+  }
+  // Named from the connection's folder, in the menu root above it.
+  const std::string name = menuFileName(s);
+  return name.substr(name.rfind('\\') + 1);
+}
+
 }  // namespace corridor
