@@ -512,6 +512,42 @@ TEST(SixelPresenter, ChangedStripsPlacedAtTheirCellsShowTheWholeFrame) {
   }
 }
 
+// Small changes scattered over the picture leave an image showing in each of their cells; a
+// terminal keeps only so many (mlterm 512, past which it drops new ones unseen), so the presenter
+// never leaves more than 256 showing, yet still sends most frames as pieces.
+TEST(SixelPresenter, ScatteredChangesLeaveNoMoreImagesShowingThanTerminalsKeep) {
+  const TerminalGeometry g{80, 24, 8, 16};
+  static const std::regex placed("\x1b\\[(\\d+);(\\d+)H\x1bP[^\"]*\"1;1;(\\d+);(\\d+)");
+  std::vector<int> shown(static_cast<std::size_t>(g.cols * g.rows), -1);  // the image each cell shows
+  int images = 0, pieceFrames = 0;
+  GraphicsScreen frame = tileFrame();
+  auto presenter = makeSixelPresenter();
+  unsigned v = 7;
+  for (int n = 0; n < 300; ++n) {
+    for (int i = 0; i < 6; ++i) {
+      v = v * 1103515245u + 12345u;
+      frame.plot(static_cast<int>(v >> 8) % GraphicsScreen::Width, static_cast<int>(v >> 20) % GraphicsScreen::Height,
+                 static_cast<int>(v >> 4) % 16);
+    }
+    const std::string out = presenter->present(frame, g);
+    int placedNow = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), placed); it != std::sregex_iterator(); ++it, ++placedNow) {
+      const int row = std::stoi((*it)[1]) - 1, col = std::stoi((*it)[2]) - 1;
+      const int cols = (std::stoi((*it)[3]) + g.cellWidth - 1) / g.cellWidth;
+      const int rows = (std::stoi((*it)[4]) + g.cellHeight - 1) / g.cellHeight;
+      for (int r = row; r < row + rows && r < g.rows; ++r)
+        for (int c = col; c < col + cols && c < g.cols; ++c) shown[static_cast<std::size_t>(r * g.cols + c)] = images;
+      ++images;
+    }
+    pieceFrames += placedNow > 1;
+    std::vector<int> distinct(shown);
+    std::sort(distinct.begin(), distinct.end());
+    const auto count = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+    ASSERT_LE(count, 256 + 1) << "frame " << n;  // and the cells no image has reached
+  }
+  EXPECT_GT(pieceFrames, 200);
+}
+
 // ---- Symbols ----
 
 struct VisibleCell {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "host/graphics_presenter.h"
@@ -34,12 +35,17 @@ void appendRun(std::string& out, char ch, int count) {
   }
 }
 
-// After the first frame only the cells of the picture that changed are sent, in strips of cell rows
-// that are also whole sixel bands, each run of cells a sixel image of its own placed at its cell,
-// over the image that was there: terminals that keep sixels as the cells they cover (mlterm, and
-// most others) replace exactly those cells. xterm instead keeps the last 16 images as pictures of
-// their own and, when a 17th comes, drops the one highest on the screen, visible or not, which
-// shows once the window is drawn again: there only whole frames stay exact.
+// After the first frame only the cells of the picture that changed are sent, a cell row at a time,
+// each run of cells a sixel image of its own placed at its cell, over the image that was there:
+// terminals that keep sixels as the cells they cover (mlterm, and most others) replace exactly
+// those cells. An image one cell high need not be whole bands: its last band sets only the rows
+// the cell has, and a terminal sizes the image by the rows set (mlterm drops a band's unset rows at
+// the image's foot), so it covers that one cell row and no more. A terminal keeps each image that
+// some cell still shows, and keeps only so many: mlterm 512, after which a new image is not shown
+// at all. Small changes all over the picture leave ever more images showing, so once more than
+// kMostImages would be, the frame goes whole, one image again. xterm instead keeps the last 16
+// images as pictures of their own and, when a 17th comes, drops the one highest on the screen,
+// visible or not, which shows once the window is drawn again: there only whole frames stay exact.
 class SixelPresenter : public GraphicsPresenter {
  public:
   explicit SixelPresenter(bool wholeFrames) : wholeFrames_(wholeFrames) {}
@@ -61,13 +67,25 @@ class SixelPresenter : public GraphicsPresenter {
                        g.cellWidth != shownGeometry_.cellWidth || g.cellHeight != shownGeometry_.cellHeight;
     scale(frame, p, left, width, height);
     std::string out = "\x1b[?25l";
-    if (whole || (wholeFrames_ && image_ != shownImage_)) {
+    std::vector<CellBox> boxes;
+    if (!whole) {
+      if (wholeFrames_ ? image_ == shownImage_ : (boxes = changedBoxes(g, width, height)).empty()) {
+        shownImage_.swap(image_);
+        return {};  // nothing changed
+      }
+      placeImages(boxes);
+    }
+    if (whole || wholeFrames_ || imageCells_.size() > kMostImages) {
       out += "\x1b[1;" + std::to_string(col + 1) + "H";
       appendSixels(out, {0, 0, width, height}, width);
+      showsOneImage(g, width, height);
     } else {
-      const std::size_t start = out.size();
-      appendChangedCells(out, g, col, width, height);
-      if (out.size() == start) out.clear();  // nothing changed
+      for (const CellBox& b : boxes) {
+        const int x = b.col * g.cellWidth, right = std::min(width, (b.col + b.cols) * g.cellWidth);
+        const int top = b.row * g.cellHeight, bottom = std::min(height, (b.row + b.rows) * g.cellHeight);
+        out += "\x1b[" + std::to_string(b.row + 1) + ";" + std::to_string(col + b.col + 1) + "H";
+        appendSixels(out, {x, top, right - x, bottom - top}, width);
+      }
     }
     shownImage_.swap(image_);
     shownGeometry_ = g;
@@ -79,15 +97,18 @@ class SixelPresenter : public GraphicsPresenter {
   void screenBlanked() override { whole_ = true; }
 
  private:
-  // The cells of the image that differ from the one shown, strip by strip: a strip is cell rows
-  // that are whole bands too, and each run of changed cells in it (with gaps of a cell bridged,
-  // where a picture's header costs more) goes as an image of its own, placed at its cell.
-  void appendChangedCells(std::string& out, const TerminalGeometry& g, int col, int width, int height) {
-    const int stripRows = kBand / std::gcd(g.cellHeight, kBand), strip = stripRows * g.cellHeight;
+  // The cells of the image that differ from the one shown, cell row by cell row: each run of
+  // changed cells in a row (with gaps of a cell bridged, where a picture's header costs more) goes
+  // as an image of its own, placed at its cell; a run over the same cells as one in the row above
+  // joins it, one image the taller (a line down the picture is one image, not one a row).
+  std::vector<CellBox> changedBoxes(const TerminalGeometry& g, int width, int height) {
     const int cells = (width + g.cellWidth - 1) / g.cellWidth;
+    const int cellRows = (height + g.cellHeight - 1) / g.cellHeight;
     std::vector<bool> changed(static_cast<std::size_t>(cells));
-    for (int top = 0; top < height; top += strip) {
-      const int bottom = std::min(height, top + strip);
+    std::vector<CellBox> boxes;  // in cells of the image
+    std::size_t above = 0;       // where the boxes reaching the row above begin
+    for (int cellRow = 0; cellRow < cellRows; ++cellRow) {
+      const int top = cellRow * g.cellHeight, bottom = std::min(height, top + g.cellHeight);
       std::fill(changed.begin(), changed.end(), false);
       for (int y = top; y < bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * width;
@@ -98,6 +119,7 @@ class SixelPresenter : public GraphicsPresenter {
             changed[c] = true;
         }
       }
+      const std::size_t here = boxes.size();
       for (int c = 0; c < cells;) {
         if (!changed[c]) {
           ++c;
@@ -105,11 +127,50 @@ class SixelPresenter : public GraphicsPresenter {
         }
         int end = c + 1;
         while (end < cells && (changed[end] || (end + 1 < cells && changed[end + 1]))) ++end;
-        const int x = c * g.cellWidth, right = std::min(width, end * g.cellWidth);
-        out += "\x1b[" + std::to_string(top / g.cellHeight + 1) + ";" + std::to_string(col + c + 1) + "H";
-        appendSixels(out, {x, top, right - x, bottom - top}, width);
+        const auto same = std::find_if(boxes.begin() + static_cast<std::ptrdiff_t>(above), boxes.begin() + static_cast<std::ptrdiff_t>(here),
+                                       [&](const CellBox& b) { return b.col == c && b.cols == end - c && b.row + b.rows == cellRow; });
+        if (same != boxes.begin() + static_cast<std::ptrdiff_t>(here)) {
+          // Moved on among the boxes that reach this row.
+          CellBox taller = *same;
+          same->rows = 0;
+          ++taller.rows;
+          boxes.push_back(taller);
+        } else {
+          boxes.push_back({c, cellRow, end - c, 1});
+        }
         c = end;
       }
+      // The boxes of the row above that did not go on are finished; those that did moved on.
+      above = here;
+    }
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const CellBox& b) { return b.rows == 0; }), boxes.end());
+    std::stable_sort(boxes.begin(), boxes.end(), [](const CellBox& a, const CellBox& b) { return a.row < b.row; });
+    return boxes;
+  }
+
+  // The terminal shows the whole image alone, over all of its cells.
+  void showsOneImage(const TerminalGeometry& g, int width, int height) {
+    cols_ = (width + g.cellWidth - 1) / g.cellWidth;
+    const int cells = cols_ * ((height + g.cellHeight - 1) / g.cellHeight);
+    cellImage_.assign(static_cast<std::size_t>(cells), 0);
+    imageCells_.clear();
+    imageCells_[0] = cells;
+    nextImage_ = 1;
+  }
+
+  // The images of `boxes` take their cells over from the ones there.
+  void placeImages(const std::vector<CellBox>& boxes) {
+    for (const CellBox& b : boxes) {
+      const std::uint32_t image = nextImage_++;
+      int& cells = imageCells_[image];
+      for (int row = b.row; row < b.row + b.rows; ++row)
+        for (int c = b.col; c < b.col + b.cols; ++c) {
+          std::uint32_t& shown = cellImage_[static_cast<std::size_t>(row) * cols_ + c];
+          const auto was = imageCells_.find(shown);
+          if (--was->second == 0) imageCells_.erase(was);
+          shown = image;
+          ++cells;
+        }
     }
   }
 
@@ -168,23 +229,36 @@ class SixelPresenter : public GraphicsPresenter {
           ++count[row[x]];
         }
       }
-      // The band's commonest colour goes first over all of it, one run, and the others over that:
-      // a later colour's pixel replaces an earlier one's, and the commonest colour's own runs,
-      // broken by every pixel of another, would cost the most.
-      const int ground = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
-      std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(ground) * width, width, static_cast<std::uint8_t>((1u << rows) - 1));
-      for (int n = 0; n < kColours; ++n) {
-        const int c = n == 0 ? ground : n <= ground ? n - 1 : n;  // the ground, then the others in order
-        if (count[c] == 0) continue;
+      // The colours go one over another, commonest first: a later colour's pixel replaces an
+      // earlier one's, so a colour's sixels may also set any pixel of a colour still to come. Each
+      // colour takes, of what it may set, what makes its runs longest: the commonest then goes as
+      // one run over the whole band, and a colour drawn across another's pattern (stripes, a
+      // line) runs on through the pattern rather than breaking at each of its pixels.
+      std::array<int, kColours> order{};
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return count[a] > count[b]; });
+      later_.assign(static_cast<std::size_t>(width), static_cast<std::uint8_t>((1u << rows) - 1));
+      for (int n = 0; n < kColours && count[order[n]] > 0; ++n) {
+        const int c = order[n];
         if (n > 0) out += '$';  // back to the band's start for the next colour
         out += '#' + std::to_string(c);
         const std::uint8_t* mask = masks_.data() + static_cast<std::size_t>(c) * width;
         int end = width;
         while (end > 0 && mask[end - 1] == 0) --end;  // the columns after the last one cost nothing
+        for (int x = 0; x < width; ++x) later_[x] &= static_cast<std::uint8_t>(~mask[x]);
+        // The longest run from x whose one sixel sets every pixel of this colour in it and no
+        // pixel of a colour already drawn.
         for (int x = 0; x < end;) {
+          std::uint8_t must = mask[x], may = static_cast<std::uint8_t>(mask[x] | later_[x]);
           int run = 1;
-          while (x + run < end && mask[x + run] == mask[x]) ++run;
-          appendRun(out, static_cast<char>('?' + mask[x]), run);
+          for (; x + run < end; ++run) {
+            const std::uint8_t m = static_cast<std::uint8_t>(must | mask[x + run]);
+            const std::uint8_t a = static_cast<std::uint8_t>(may & (mask[x + run] | later_[x + run]));
+            if (m & ~a) break;
+            must = m;
+            may = a;
+          }
+          appendRun(out, static_cast<char>('?' + must), run);
           x += run;
         }
       }
@@ -193,13 +267,24 @@ class SixelPresenter : public GraphicsPresenter {
     out += "\x1b\\";
   }
 
+  // The most images the terminal is left showing before a frame goes whole: well inside mlterm's
+  // 512, which counts the screen's scrolled-off lines and other windows too.
+  static constexpr std::size_t kMostImages = 256;
+
   bool wholeFrames_;
   bool whole_ = true;  // the next frame goes whole
   TerminalGeometry shownGeometry_;
   std::vector<std::uint8_t> image_;  // colour numbers, row by row
   std::vector<std::uint8_t> shownImage_;  // the image the terminal shows
   std::vector<std::uint8_t> masks_;  // per colour, per column of the band: the rows it covers
+  std::vector<std::uint8_t> later_;  // per column of the band: the rows of colours still to draw
   std::vector<int> sourceX_;
+  // Which image each cell of the picture's area shows, row by row, `cols_` a row, and how many
+  // cells each image still has.
+  int cols_ = 0;
+  std::vector<std::uint32_t> cellImage_;
+  std::unordered_map<std::uint32_t, int> imageCells_;
+  std::uint32_t nextImage_ = 0;
 };
 
 }  // namespace
