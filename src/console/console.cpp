@@ -39,7 +39,7 @@ void Console::writeGlyphs(std::string_view text) {
   int row = screen_.cursorRow(), col = screen_.cursorCol();
   for (char c : text) {
     if (row > TextScreen::Rows) break;
-    graphics_.drawGlyph(row, col, static_cast<std::uint8_t>(c));
+    graphics().drawGlyph(row, col, static_cast<std::uint8_t>(c));
     if (++col > TextScreen::Cols) {
       col = 1;
       ++row;
@@ -60,7 +60,7 @@ void Console::writeAt(int row, int col, std::string_view text) {
 bool Console::enterGraphics() {
   present();
   if (!terminal_.enterGraphics()) return false;
-  graphics_.reset();
+  graphics().reset();
   inGraphics_ = true;
   nextStep_ = secondsSinceMidnight();
   nextFrame_ = -1;
@@ -100,7 +100,7 @@ void Console::enterText() {
 
 void Console::present() {
   if (inGraphics_) {
-    if (graphics_.version() == shownFrame_) return;
+    if (graphics().version() == shownFrame_) return;
     // Frames keep to a grid of 1/60 s rather than to 1/60 s after the last one: the steps come
     // at that pace too, and a wake-up a little early would otherwise hold a step's frame back
     // until the next step replaced it. The slack covers timer jitter; the grid keeps the
@@ -110,8 +110,8 @@ void Console::present() {
     // Far ahead: the clock was set back, or midnight passed.
     const bool clockMoved = nextFrame_ - now > 2 * kFrameTime;
     if (nextFrame_ >= 0 && !clockMoved && now < nextFrame_ - kSlack) return;
-    terminal_.showGraphics(graphics_);
-    shownFrame_ = graphics_.version();
+    terminal_.showGraphics(graphics());
+    shownFrame_ = graphics().version();
     // A frame that came late starts the grid again from now, less the slack it was allowed.
     nextFrame_ = clockMoved ? now + kFrameTime : std::max(nextFrame_ + kFrameTime, now + kFrameTime - kSlack);
     return;

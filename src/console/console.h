@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,11 @@ class Console {
   void enterText();
   bool inGraphics() const { return inGraphics_; }
   TextScreen& screen() { return screen_; }
-  GraphicsScreen& graphics() { return graphics_; }
+  // Made when first asked for: most runs never show the saver.
+  GraphicsScreen& graphics() {
+    if (!graphics_) graphics_ = std::make_unique<GraphicsScreen>();
+    return *graphics_;
+  }
   // Saver steps per second: each poll in graphics mode waits for the next step's moment.
   void setPace(double stepsPerSecond);
 
@@ -146,7 +151,7 @@ class Console {
 
   TextScreen screen_;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
-  GraphicsScreen graphics_;
+  std::unique_ptr<GraphicsScreen> graphics_;
   bool inGraphics_ = false;
   double pace_ = 60;
   double nextStep_ = 0;

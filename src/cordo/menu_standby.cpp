@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -56,6 +59,24 @@ void makePagesOwn() {
   std::fclose(maps);
 }
 
+// The heap the menu grows into, taken now: what it allocates once it runs (curses' windows, its
+// screens, the saver's frame) would otherwise come as fresh pages, each faulted in on first use.
+// Blocks below twice this size then come from the heap rather than mappings of their own, and the
+// heap keeps what is freed.
+constexpr std::size_t kMenuHeap = 1 << 20;
+
+void takeMenuHeap() {
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * kMenuHeap));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(4 * kMenuHeap));
+  void* room = std::malloc(kMenuHeap);
+  if (!room) return;
+  const long page = sysconf(_SC_PAGESIZE);
+  const auto start = (reinterpret_cast<std::uintptr_t>(room) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(room) + kMenuHeap) / page * page;
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  std::free(room);
+}
+
 }  // namespace
 
 bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
@@ -76,6 +97,7 @@ bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
     close(report[0]);
     close(go[1]);
     makePagesOwn();
+    takeMenuHeap();
     // The character set the menu's terminal takes from the locale, loaded once the way it will
     // ask for it; the menu's own call then finds it loaded.
     std::setlocale(LC_CTYPE, "");
