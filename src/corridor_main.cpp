@@ -254,6 +254,14 @@ int corridor::runMenuProgram(int argc, char** argv) {
     {
       MusicPlayer music(*sink);
       Console con(terminal, clock, music, files, runner, passwords);
+      // A start that waits on the store shows what it is doing meanwhile; the hook goes with the console.
+      struct SlowRepliesShown {
+        StoreFiles* store;
+        ~SlowRepliesShown() {
+          if (store) store->onSlowReply({});
+        }
+      } slowReplies{dynamic_cast<StoreFiles*>(&files)};
+      if (slowReplies.store) slowReplies.store->onSlowReply([&con] { con.present(); });
       con.setLog(log);
       con.setPace(settings.pace);
       con.setIdleSaverSeconds(settings.saverAfter);

@@ -261,6 +261,12 @@ TEST(PlainCommand, TheMenusRunnerAnswersTheShippedWhoAmIItself) {
     out = "You are user SELF attached to server S, connection 3.\n";
     return 0;
   });
+  // What it answers itself it says it does, so that nothing waits on the screen for it.
+  EXPECT_TRUE(shipped.answersItself("whoami > capture"));
+  EXPECT_TRUE(shipped.answersItself("whoami"));
+  for (const char* line : {"whoami >> capture", "whoami -a", "other", "other > out"})
+    EXPECT_FALSE(shipped.answersItself(line)) << line;
+  EXPECT_FALSE(named.answersItself("whoami > capture"));
   EXPECT_TRUE(shipped.run("whoami > capture"));
   EXPECT_EQ(corridor::testing::readFileBytes(folder.file("capture")),
             "You are user SELF attached to server S, connection 3.\n");

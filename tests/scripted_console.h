@@ -67,6 +67,7 @@ class ScriptedTerminal : public Terminal {
   void show(const TextScreen& screen) override {
     ++shows;
     lastShown = screen;
+    if (onShow) onShow(screen);
   }
   KeyValue readKey() override {
     if (!keys_.empty() && keys_.front().at <= clock_.now + 1e-9) {
@@ -107,6 +108,8 @@ class ScriptedTerminal : public Terminal {
   bool runOutWaits = false;
   // Called as the script runs out, while the flow still waits for its key.
   std::function<void()> onScriptEnd;
+  // Called with every screen the terminal is given.
+  std::function<void(const TextScreen&)> onShow;
   int shows = 0, waits = 0, bells = 0, frames = 0;
   TextScreen lastShown;  // what the terminal was last given
   std::array<std::uint8_t, GraphicsScreen::Width * GraphicsScreen::Height> lastFrame{};

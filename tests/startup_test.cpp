@@ -76,6 +76,30 @@ TEST_F(StartUp, ANewWorkingDirectoryKeepsOtherUsersFromReplacingTheBatch) {
             std::filesystem::perms::none);
 }
 
+// "Initializing menu" stands on the screen while a who-am-I that runs as a program does; one the
+// program answers itself leaves nothing to wait for, and the first screen shown is the menu.
+TEST_F(StartUp, TheNoticeIsShownWhileAWhoAmIRunsAndNotForOneAnsweredAtOnce) {
+  t.writeFile("ALICE.MNU", testing::menuFileBytes({{"Mail", "", "mutt"}}));
+  whoami("You are user alice attached to server ACCT1, connection 5.");
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "answered by the program" : "started as a program");
+    if (answered)
+      t.runner.answerItself("whoami", [](std::string& out) {
+        out = "You are user alice attached to server ACCT1, connection 5.\n";
+        return 0;
+      });
+    std::filesystem::current_path(t.root());
+    std::vector<std::string> shown;
+    t.term.onShow = [&](const TextScreen& screen) { shown.push_back(screen.rowText(1, 1, 23)); };
+    s = MenuSession{};
+    ASSERT_EQ(testing::runFlow([&] { startProgram(t.con, s); }), Outcome::ScriptEnded);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front() == "Initializing menu . . .", !answered);
+    EXPECT_EQ(t.term.lastShown.rowText(6, 9, 4), "Mail");
+    t.term.onShow = nullptr;
+  }
+}
+
 TEST_F(StartUp, NobodyLoggedInLeavesTheNotLoggedInBatchInTheRoot) {
   for (std::string script : {"echo 'You are not attached to a server.'", "exit 1", "echo"}) {
     t.networkCommand("whoami", script);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -743,6 +744,36 @@ TEST_F(StoreFlowTest, TheStartsFirstRequestsGoAheadOfItAndAWrongGuessCostsOnlyIt
     con.reset();
     files.reset();
   }
+}
+
+TEST(StoreChannelTest, AReplySlowInComingHasTheScreenShownFirst) {
+  // The peer answers only once the program has been told the reply is slow: without that call
+  // the request would wait out the whole reply time and fail.
+  int peer[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, peer), 0);
+  std::atomic<int> told{0};
+  std::thread store([fd = peer[1], &told] {
+    std::string in;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+      in.append(buf, static_cast<std::size_t>(n));
+      for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
+        while (told == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto reply = store::encodeFrame(store::okReply({"late"}));
+        if (write(fd, reply->data(), reply->size()) < 0) return;
+      }
+    }
+  });
+  {
+    StoreChannel channel(peer[0]);
+    channel.onSlowReply([&told] { ++told; });
+    auto reply = channel.call(store::request(Op::Read, {"A"}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->fields, std::vector<std::string>{"late"});
+    EXPECT_EQ(told, 1);
+  }
+  close(peer[1]);
+  store.join();
 }
 
 }  // namespace

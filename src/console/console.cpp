@@ -224,7 +224,9 @@ void Console::playMusic(std::string_view commands) { music_.play(commands); }
 void Console::beep() { music_.beep(); }
 
 bool Console::runCommand(const std::string& commandLine) {
-  present();
+  // What the screen says while a command runs; one answered at once leaves it to be shown with
+  // whatever follows.
+  if (!runner_.answersItself(commandLine)) present();
   return runner_.run(commandLine);
 }
 

@@ -65,11 +65,31 @@ bool waitFor(pid_t pid) {
 
 ShellCommandRunner::ShellCommandRunner(std::string networkDirectory) : network_(std::move(networkDirectory)) {}
 
-bool ShellCommandRunner::run(const std::string& commandLine) {
-  std::vector<std::string> env;
+std::string ShellCommandRunner::searchPath() const {
   std::string path = network_;
   if (const char* p = std::getenv("PATH"); p && *p) path += std::string(network_.empty() ? "" : ":") + p;
   else path += ":/usr/local/bin:/usr/bin:/bin";
+  return path;
+}
+
+// The network command that `plain` names alone, when the program answers it itself: the one
+// found first on `path` is the network folder's own.
+const BuiltInCommand* ShellCommandRunner::builtInFor(const std::vector<std::string>& words, const std::string& path) const {
+  if (words.size() != 1) return nullptr;
+  const auto builtIn = builtIns_.find(words.front());
+  if (builtIn == builtIns_.end()) return nullptr;
+  const std::optional<std::string> program = findProgram(words.front(), path);
+  return program && *program == network_ + "/" + words.front() ? &builtIn->second : nullptr;
+}
+
+bool ShellCommandRunner::answersItself(const std::string& commandLine) const {
+  const std::optional<PlainLine> plain = plainLine(commandLine);
+  return plain && builtInFor(plain->words, searchPath());
+}
+
+bool ShellCommandRunner::run(const std::string& commandLine) {
+  std::vector<std::string> env;
+  const std::string path = searchPath();
   env.push_back("PATH=" + path);
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "PATH=", 5) != 0 && std::strncmp(*e, "PWD=", 4) != 0) env.emplace_back(*e);
@@ -80,12 +100,9 @@ bool ShellCommandRunner::run(const std::string& commandLine) {
   envp.push_back(nullptr);
 
   if (std::optional<PlainLine> plain = plainLine(commandLine)) {
-    const std::optional<std::string> program = findProgram(plain->words.front(), path);
-    const auto builtIn = builtIns_.find(plain->words.front());
-    if (program && plain->words.size() == 1 && builtIn != builtIns_.end() &&
-        *program == network_ + "/" + plain->words.front()) {
+    if (const BuiltInCommand* builtIn = builtInFor(plain->words, path)) {
       std::string output;
-      builtIn->second(output);
+      (*builtIn)(output);
       if (plain->output.empty()) {
         writeAll(1, output);
         return true;
@@ -97,7 +114,7 @@ bool ShellCommandRunner::run(const std::string& commandLine) {
       ::close(fd);
       return true;
     }
-    if (program) {
+    if (const std::optional<std::string> program = findProgram(plain->words.front(), path)) {
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       if (!plain->output.empty())

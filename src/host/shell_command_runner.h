@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/command_runner.h"
 
@@ -19,12 +20,16 @@ class ShellCommandRunner final : public CommandRunner {
   // networkDirectory: the folder whose whoami and logout come first on PATH.
   explicit ShellCommandRunner(std::string networkDirectory);
   bool run(const std::string& commandLine) override;
+  bool answersItself(const std::string& commandLine) const override;
   const std::string& networkDirectory() const { return network_; }
   // A line "NAME" or "NAME > FILE" whose NAME is the network folder's program of that name is
   // answered by `command` without starting anything; only for the commands the program ships.
   void answerItself(const std::string& name, BuiltInCommand command) { builtIns_[name] = std::move(command); }
 
  private:
+  std::string searchPath() const;
+  const BuiltInCommand* builtInFor(const std::vector<std::string>& words, const std::string& path) const;
+
   std::string network_;
   std::map<std::string, BuiltInCommand> builtIns_;
 };

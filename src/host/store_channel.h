@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace corridor {
 // The longest a reply may take: above the store's own wait for another connection's hold on the
 // user list, so that only a helper that has stopped answering runs into it.
 inline constexpr int kStoreReplyWaitMs = 20'000;
+// A reply later than this is slow: long enough for a person to see the screen wait.
+inline constexpr int kSlowReplyMs = 50;
 
 // One end of the store's stream: a request sent whole, its reply read whole. Any fault of the
 // stream (the helper gone, a frame that cannot be read, a reply that does not come) ends its use
@@ -71,6 +74,10 @@ class StoreChannel {
     ahead_.push_back(std::move(*frame));
   }
 
+  // Called before waiting on for a reply that is slow in coming (see kSlowReplyMs), at most once a
+  // reply: the program shows its screen then, so that a wait shows what it waits on.
+  void onSlowReply(std::function<void()> called) { slowReply_ = std::move(called); }
+
   // StoreFiles' note of the user list's lock while this connection holds it, and the list as it
   // was read under it. Each hold has a number of its own, so that a lock object of an earlier hold lets go of nothing.
   bool listHeld = false;
@@ -90,7 +97,7 @@ class StoreChannel {
     for (;;) {
       store::FrameStatus status = store::takeMessage(in_, assembly_, reply);
       if (status == store::FrameStatus::Complete) return reply;
-      if (status == store::FrameStatus::Malformed || !await(POLLIN)) return breakOff();
+      if (status == store::FrameStatus::Malformed || !awaitReply()) return breakOff();
       char buf[65536];
       ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
       if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -117,6 +124,16 @@ class StoreChannel {
     }
     return true;
   }
+  bool awaitReply() {
+    if (slowReply_) {
+      pollfd p{fd_, POLLIN, 0};
+      int ready;
+      while ((ready = ::poll(&p, 1, kSlowReplyMs)) < 0 && errno == EINTR) {
+      }
+      if (ready == 0) slowReply_();
+    }
+    return await(POLLIN);
+  }
   bool await(short events) {
     for (;;) {
       pollfd p{fd_, events, 0};
@@ -130,7 +147,8 @@ class StoreChannel {
   bool broken_ = false;
   std::string in_;
   store::MessageAssembly assembly_;
-  std::vector<std::string> ahead_;  // the requests sent ahead whose replies are still to be taken, as sent
+  std::vector<std::string> ahead_;
+  std::function<void()> slowReply_;  // the requests sent ahead whose replies are still to be taken, as sent
 };
 
 }  // namespace corridor

@@ -89,6 +89,8 @@ void StoreFiles::expectStart(std::string_view owner, std::string_view menuFile) 
   store_->sendAhead(store::request(Op::Read, {std::string(menuFile)}));
 }
 
+void StoreFiles::onSlowReply(std::function<void()> called) { store_->onSlowReply(std::move(called)); }
+
 // A file still being written lands under its name, as it would at a close.
 StoreFiles::~StoreFiles() { closeAll(); }
 

@@ -6,6 +6,7 @@
 // taken for the local batch: that one name is lost to them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ class StoreFiles : public DosFiles {
   // name, then the menu file `menuFile` (the store's name). A start that asks something else
   // first drops their answers.
   void expectStart(std::string_view owner, std::string_view menuFile);
+
+  // Called before a wait for a reply the store is slow to give (the program shows its screen then);
+  // none when empty.
+  void onSlowReply(std::function<void()> called);
 
   // The store's name for a DOS name the program builds, when the store keeps that file; nullopt
   // for a file of the session folder.
