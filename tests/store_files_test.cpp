@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +164,22 @@ class CountingRelay {
   std::mutex mutex_;
   std::vector<int> requests_;
 };
+
+// A store of the test's own on `fd`: each request is answered with what `answer` makes of it,
+// until the other end closes.
+std::thread fakeStore(int fd, std::function<Message(const Message&)> answer) {
+  return std::thread([fd, answer = std::move(answer)] {
+    std::string in;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+      in.append(buf, static_cast<std::size_t>(n));
+      for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
+        const auto reply = store::encodeFrame(answer(m));
+        if (write(fd, reply->data(), reply->size()) < 0) return;
+      }
+    }
+  });
+}
 
 // A store root, a session folder holding the connection folder 7 (current while the test runs),
 // and the helper of one login on that root.
@@ -478,17 +495,8 @@ TEST_F(StoreFilesTest, AHelperThatKnowsNoLineSearchHasTheListReadInstead) {
   int peer[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, peer), 0);
   const std::string list = "ANNA\r\n" + me + "\r\n";
-  std::thread oldHelper([fd = peer[1], list] {
-    std::string in;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-      in.append(buf, static_cast<std::size_t>(n));
-      for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
-        const bool read = m.code == static_cast<std::uint8_t>(Op::Read);
-        const auto reply = store::encodeFrame(read ? store::okReply({list}) : store::errorReply(store::ErrorKind::Other));
-        if (write(fd, reply->data(), reply->size()) < 0) return;
-      }
-    }
+  std::thread oldHelper = fakeStore(peer[1], [list](const Message& m) {
+    return m.code == static_cast<std::uint8_t>(Op::Read) ? store::okReply({list}) : store::errorReply(store::ErrorKind::Other);
   });
   files = std::make_unique<StoreFiles>(peer[0], session.path());
   EXPECT_EQ(files->findLine("..\\userlist.mnu", me), DosFiles::LineSearch::Found);
@@ -656,17 +664,9 @@ TEST(StoreChannelTest, RequestsSentAheadAreAnsweredWhenAskedInTurnAndDroppedOthe
     int peer[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, peer), 0);
     std::vector<std::string> seen;
-    std::thread store([fd = peer[1], &seen] {
-      std::string in;
-      char buf[4096];
-      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-        in.append(buf, static_cast<std::size_t>(n));
-        for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
-          seen.push_back(m.fields.at(0));
-          const auto reply = store::encodeFrame(store::okReply({"answer to " + m.fields.at(0)}));
-          if (write(fd, reply->data(), reply->size()) < 0) return;
-        }
-      }
+    std::thread store = fakeStore(peer[1], [&seen](const Message& m) {
+      seen.push_back(m.fields.at(0));
+      return store::okReply({"answer to " + m.fields.at(0)});
     });
     {
       const int kept = dup(peer[0]);  // cordo's copy of the stream, which outlives the program's
@@ -752,17 +752,9 @@ TEST(StoreChannelTest, AReplySlowInComingHasTheScreenShownFirst) {
   int peer[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, peer), 0);
   std::atomic<int> told{0};
-  std::thread store([fd = peer[1], &told] {
-    std::string in;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-      in.append(buf, static_cast<std::size_t>(n));
-      for (Message m; store::takeFrame(in, m) == store::FrameStatus::Complete;) {
-        while (told == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const auto reply = store::encodeFrame(store::okReply({"late"}));
-        if (write(fd, reply->data(), reply->size()) < 0) return;
-      }
-    }
+  std::thread store = fakeStore(peer[1], [&told](const Message&) {
+    while (told == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return store::okReply({"late"});
   });
   {
     StoreChannel channel(peer[0]);
