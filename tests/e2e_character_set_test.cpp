@@ -115,5 +115,31 @@ TEST_F(EndToEndCharacterSet, ATerminalInLatin1TypesAndShowsAccents) {
   EXPECT_EQ(pty->waitForExit(10), 0);
 }
 
+// Setting the terminal up sends each mode once, in the first screen's writes: the alternate
+// screen is entered once and not left again before the menu stands, and a terminal whose line
+// drawing needs its character set named first (screen's "enacs") has it named before any of it.
+TEST_F(EndToEndCharacterSet, TheTerminalIsSetUpOnceAndItsLineDrawingNamedFirst) {
+  write("root/ALICE.MNU", testing::menuFileBytes({{"Mail", "", "true"}}));
+  for (const char* term : {"screen", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    auto pty = startCordo({.env = {{"TERM", term}, {"LC_ALL", "C"}}});
+    ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+    const std::string out = pty->output();
+    const size_t entered = out.find("\x1b[?1049h");
+    ASSERT_NE(entered, std::string::npos);
+    EXPECT_EQ(out.find("\x1b[?1049l"), std::string::npos) << "the alternate screen was left again";
+    EXPECT_EQ(out.find("\x1b[?1049h", entered + 1), std::string::npos) << "entered twice";
+    const size_t drawing = out.find('\x0e');  // the line drawing shifted in
+    if (std::string(term) == "screen") {
+      ASSERT_NE(drawing, std::string::npos) << "the boxes are drawn with the terminal's line drawing";
+      const size_t named = out.find("\x1b)0");
+      EXPECT_LT(named, drawing) << "the line drawing set named before it is used";
+    }
+    pty->sendFunctionKey(7);
+    ASSERT_TRUE(pty->waitForText("Type [Cordo] to return to the menu", 10)) << pty->output();
+    EXPECT_EQ(pty->waitForExit(10), 0);
+  }
+}
+
 }  // namespace
 }  // namespace corridor

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -57,6 +58,24 @@ int openTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) return fd;
   return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+// curses' setting up writes what the first screen sends again: the alternate screen entered and
+// at once left, the keypad's and the cursor's modes, each in a write of its own. It sets up on a
+// read-only opening of the same terminal put in the place of `fd`, where those writes go nowhere,
+// and the terminal's own opening goes back in that place once it is done (what to put back is
+// returned; -1 where nothing was changed, and curses writes it all as before).
+int quietenWhileSettingUp(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int quiet = open(self.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (quiet < 0) return -1;
+  int writable = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (writable >= 0 && dup3(quiet, fd, O_CLOEXEC) != fd) {
+    close(writable);
+    writable = -1;
+  }
+  close(quiet);
+  return writable;
 }
 
 bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
@@ -130,6 +149,7 @@ struct CursesTerminal::Impl {
   FrameWindow window;
   bool frameWaiting = false;
   bool acknowledges = true;  // until the terminal once failed to answer
+  std::string setupLeft;  // of curses' setting up, what goes out with the next write
 
   Impl();
   void setUpColours();
@@ -171,12 +191,14 @@ CursesTerminal::Impl::Impl() {
   unicode = localeIsUtf8();
   if (!unicode) localeShows = bytesTheLocaleShows();
   fd = openTerminal();
+  int writable = -1;
   if (fd >= 0) {
     int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     out = fdopen(fd, "w");
     in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
     if (!out) close(fd);
     if (!in && inFd >= 0) close(inFd);
+    if (out && in) writable = quietenWhileSettingUp(fd);
   }
   if (out && in) screen = newterm(nullptr, out, in);
   if (!screen) {
@@ -205,6 +227,12 @@ CursesTerminal::Impl::Impl() {
   nodelay(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
   curs_set(0);
+  if (writable >= 0) {
+    dup3(writable, fileno(out), O_CLOEXEC);
+    close(writable);
+    // The one thing of the setting up that the first screen does not send again, sent before it.
+    if (const char* acs = tigetstr("enacs"); acs && acs != reinterpret_cast<char*>(-1)) setupLeft = acs;
+  }
   setUpColours();
   syncSize();
 }
@@ -292,6 +320,7 @@ void CursesTerminal::Impl::paint() {
 }
 
 void CursesTerminal::Impl::refresh() {
+  if (!setupLeft.empty()) writeRaw({});
   if (clearTerminal) {
     clearok(curscr, TRUE);
     clearTerminal = false;
@@ -758,10 +787,10 @@ void CursesTerminal::Impl::finishFrame(bool leaving) {
 // frames take longer than its steps never waits for keys, where a hang-up would be seen, so a
 // write that fails counts as the hang-up it is.
 void CursesTerminal::Impl::writeRaw(const std::string& bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty() && setupLeft.empty()) return;
   finishFrame();
   fflush(out);
-  if (!writeAll(fileno(out), bytes)) hungUp = true;
+  if (!writeAll(fileno(out), std::exchange(setupLeft, {}) + bytes)) hungUp = true;
 }
 
 void CursesTerminal::setGraphics(GraphicsMode mode, const std::string& recordDir) {
