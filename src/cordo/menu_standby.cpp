@@ -77,6 +77,36 @@ void takeMenuHeap() {
   std::free(room);
 }
 
+// cordo runs little of its program itself, yet every page it runs maps the pages around it; the
+// menu forked ahead maps all it needs for itself. The page tables of the mappings nothing wrote
+// (program and library code, constants) go, and the pages stay in the page cache for every
+// menu: cordo maps again the few it runs next. A mapping with pages of its own (relocated or
+// written) is left whole.
+void letReadOnlyPagesGo() {
+  FILE* maps = std::fopen("/proc/self/smaps", "re");
+  if (!maps) return;
+  char line[512];
+  unsigned long start = 0, end = 0;
+  bool candidate = false;
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long a = 0, b = 0;
+    char perms[5] = {};
+    int pathAt = 0;
+    if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &a, &b, perms, &pathAt) == 3) {
+      start = a;
+      end = b;
+      candidate = perms[1] != 'w' && perms[3] == 'p' && line[pathAt] == '/';
+      continue;
+    }
+    unsigned long kb = 0;
+    if (candidate && std::sscanf(line, "Anonymous: %lu kB", &kb) == 1) {
+      if (kb == 0) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+      candidate = false;
+    }
+  }
+  std::fclose(maps);
+}
+
 }  // namespace
 
 bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
@@ -113,6 +143,7 @@ bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
     close(go[1]);
     return false;
   }
+  letReadOnlyPagesGo();
   pid_ = pid;
   goFd_ = go[1];
   reportFd_ = report[0];
