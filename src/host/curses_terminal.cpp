@@ -228,7 +228,8 @@ CursesTerminal::Impl::Impl() {
   set_escdelay(kEscDelayMs);
   curs_set(0);
   if (writable >= 0) {
-    dup3(writable, fileno(out), O_CLOEXEC);
+    while (dup3(writable, fileno(out), O_CLOEXEC) < 0 && errno == EINTR) {
+    }
     close(writable);
     // The one thing of the setting up that the first screen does not send again, sent before it.
     if (const char* acs = tigetstr("enacs"); acs && acs != reinterpret_cast<char*>(-1)) setupLeft = acs;
