@@ -13,7 +13,8 @@ using namespace network;
 namespace {
 
 TEST(StoreSettings, ReadsItsKeysSkipsBadLinesAndIgnoresOthers) {
-  StoreSettings s{"/var/lib/corridor", StorePolicyKind::Guarded, ""};
+  StoreSettings s;
+  s.root = "/var/lib/corridor";
   std::vector<std::string> complaints;
   parseStoreSettings("# the menu store\n"
                      "\n"
@@ -51,7 +52,8 @@ TEST(StoreSettings, TrustsOnlyAFileOnlyRootCanChange) {
   char pattern[] = "/tmp/store-settings-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern, path = dir + "/corridor.conf";
-  StoreSettings s{"/default", StorePolicyKind::Guarded, ""};
+  StoreSettings s;
+  s.root = "/default";
   std::vector<std::string> complaints;
   std::string error;
   EXPECT_TRUE(readStoreSettingsFile(path, s, complaints, error));

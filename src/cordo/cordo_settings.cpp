@@ -256,7 +256,8 @@ SettingsRead readSettings(const EnvironmentLookup& environment, const std::strin
 
   network::StorePolicyKind policy = network::StorePolicyKind::Open;
   if (s.guardedHost) {
-    network::StoreSettings store{CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, ""};
+    network::StoreSettings store;  // guarded unless the file says otherwise
+    store.root = CORRIDOR_DEFAULT_ROOT;
     std::vector<std::string> complaints;  // the helper names them itself
     network::applyStoreSettings(file, store, complaints);
     // Users have no rights on a guarded root; only the helper looks into it.

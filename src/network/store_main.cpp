@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
   network::StoreSettings settings = args.settings;
   if (privileged) {
     clearenv();
-    settings = {CORRIDOR_DEFAULT_ROOT, network::StorePolicyKind::Guarded, ""};
+    settings = network::StoreSettings();
+    settings.root = CORRIDOR_DEFAULT_ROOT;
     std::vector<std::string> complaints;
     std::string error;
     bool trusted = network::readStoreSettingsFile(CORRIDOR_SETTINGS_FILE, settings, complaints, error);
