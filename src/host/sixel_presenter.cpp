@@ -68,24 +68,38 @@ class SixelPresenter : public GraphicsPresenter {
     scale(frame, p, left, width, height);
     std::string out = "\x1b[?25l";
     std::vector<CellBox> boxes;
+    std::vector<CellBox> repaint;  // cells sent again, when too many images would be showing
     if (!whole) {
       if (wholeFrames_ ? image_ == shownImage_ : (boxes = changedBoxes(g, width, height)).empty()) {
         shownImage_.swap(image_);
         return {};  // nothing changed
       }
       placeImages(boxes);
+      if (!wholeFrames_ && imageCells_.size() > kMostImages) repaint = cellsToRepaint(g, width, height);
     }
-    if (whole || wholeFrames_ || imageCells_.size() > kMostImages) {
+    if (whole || wholeFrames_ || (imageCells_.size() > kMostImages && repaint.empty())) {
       out += "\x1b[1;" + std::to_string(col + 1) + "H";
       appendSixels(out, {0, 0, width, height}, width);
       showsOneImage(g, width, height);
     } else {
-      for (const CellBox& b : boxes) {
-        const int x = b.col * g.cellWidth, right = std::min(width, (b.col + b.cols) * g.cellWidth);
-        const int top = b.row * g.cellHeight, bottom = std::min(height, (b.row + b.rows) * g.cellHeight);
-        out += "\x1b[" + std::to_string(b.row + 1) + ";" + std::to_string(col + b.col + 1) + "H";
-        appendSixels(out, {x, top, right - x, bottom - top}, width);
-      }
+      // The cells sent again go after the changes, over them; a change they cover is left out.
+      const auto covered = [&](const CellBox& b) {
+        for (int row = b.row; row < b.row + b.rows; ++row)
+          if (std::none_of(repaint.begin(), repaint.end(), [&](const CellBox& r) {
+                return r.row == row && r.col <= b.col && r.col + r.cols >= b.col + b.cols;
+              }))
+            return false;
+        return true;
+      };
+      for (const std::vector<CellBox>* list : {&boxes, &repaint})
+        for (const CellBox& b : *list) {
+          if (list == &boxes && !repaint.empty() && covered(b)) continue;
+          const int x = b.col * g.cellWidth, right = std::min(width, (b.col + b.cols) * g.cellWidth);
+          const int top = b.row * g.cellHeight, bottom = std::min(height, (b.row + b.rows) * g.cellHeight);
+          out += "\x1b[" + std::to_string(b.row + 1) + ";" + std::to_string(col + b.col + 1) + "H";
+          appendSixels(out, {x, top, right - x, bottom - top}, width);
+        }
+      placeImages(repaint);
     }
     shownImage_.swap(image_);
     shownGeometry_ = g;
@@ -145,6 +159,65 @@ class SixelPresenter : public GraphicsPresenter {
     }
     boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const CellBox& b) { return b.rows == 0; }), boxes.end());
     std::stable_sort(boxes.begin(), boxes.end(), [](const CellBox& a, const CellBox& b) { return a.row < b.row; });
+    return boxes;
+  }
+
+  // Too many images are showing: the cells to send again, a stretch of one cell row each, that
+  // bring the count down to kImagesAfterRepaint with far fewer bytes than the whole picture. Each
+  // step takes the stretch that takes the most images off the screen (those with no cells left
+  // elsewhere) for its bytes, guessed as the colour changes along its pixel rows; none where that
+  // would be most of the picture, which then goes whole.
+  std::vector<CellBox> cellsToRepaint(const TerminalGeometry& g, int width, int height) const {
+    const int cellRows = cols_ > 0 ? static_cast<int>(cellImage_.size()) / cols_ : 0;
+    const auto at = [&](int row, int c) { return static_cast<std::size_t>(row) * cols_ + c; };
+    // A cell's colour changes along its rows, the bytes of sending it being about in step.
+    std::vector<long> cost(cellImage_.size(), 0);
+    for (int y = 0; y < height && y / g.cellHeight < cellRows; ++y) {
+      const std::uint8_t* p = image_.data() + static_cast<std::size_t>(y) * width;
+      for (int x = 1; x < width; ++x) cost[at(y / g.cellHeight, std::min(x / g.cellWidth, cols_ - 1))] += p[x] != p[x - 1];
+    }
+    constexpr long kImageCost = 64;  // an image's header and colour registers, in the same measure
+    std::unordered_map<std::uint32_t, int> left(imageCells_);  // cells not yet to be sent again
+    std::vector<bool> chosen(static_cast<std::size_t>(cellRows));
+    std::vector<CellBox> boxes;
+    std::size_t showing = imageCells_.size();
+    std::unordered_map<std::uint32_t, int> inRow;
+    while (showing > kImagesAfterRepaint) {
+      CellBox best;
+      int bestGone = 0;
+      double bestValue = 0;
+      for (int row = 0; row < cellRows; ++row) {
+        if (chosen[row]) continue;
+        inRow.clear();
+        for (int c = 0; c < cols_; ++c) ++inRow[cellImage_[at(row, c)]];
+        int first = cols_, last = -1, gone = 0;
+        for (int c = 0; c < cols_; ++c) {
+          const std::uint32_t image = cellImage_[at(row, c)];
+          if (left.at(image) != inRow[image]) continue;  // it keeps cells elsewhere
+          first = std::min(first, c);
+          last = c;
+        }
+        if (last < 0) continue;
+        long bytes = kImageCost;
+        for (int c = first; c <= last; ++c) bytes += cost[at(row, c)];
+        // What the stretch covers wholly goes; an image it only cuts into stays.
+        for (const auto& [image, cells] : inRow) {
+          if (left.at(image) != cells) continue;
+          int c = first;
+          while (c <= last && !(cellImage_[at(row, c)] == image)) ++c;
+          gone += c <= last;
+        }
+        const double value = static_cast<double>(gone) / static_cast<double>(bytes);
+        if (gone > 1 && value > bestValue) best = {first, row, last - first + 1, 1}, bestGone = gone, bestValue = value;
+      }
+      if (bestGone == 0) return {};
+      chosen[best.row] = true;
+      for (int c = best.col; c < best.col + best.cols; ++c) --left.at(cellImage_[at(best.row, c)]);
+      boxes.push_back(best);
+      showing = showing - bestGone + 1;
+      if (boxes.size() * 3 > static_cast<std::size_t>(cellRows) * 2) return {};
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const CellBox& a, const CellBox& b) { return a.row < b.row; });
     return boxes;
   }
 
@@ -270,6 +343,10 @@ class SixelPresenter : public GraphicsPresenter {
   // The most images the terminal is left showing before a frame goes whole: well inside mlterm's
   // 512, which counts the screen's scrolled-off lines and other windows too.
   static constexpr std::size_t kMostImages = 256;
+  // How many are left showing once cells were sent again. Near the limit: a few cells sent again at
+  // each frame past it cost fewer bytes than many at once, the images crowding in them the longest
+  // lived, so that they free the most.
+  static constexpr std::size_t kImagesAfterRepaint = 240;
 
   bool wholeFrames_;
   bool whole_ = true;  // the next frame goes whole
