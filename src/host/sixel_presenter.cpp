@@ -280,15 +280,21 @@ class SixelPresenter : public GraphicsPresenter {
   void appendSixels(std::string& out, const PixelBox& b, int stride) {
     const int width = b.width, top = b.y, bottom = b.y + b.height;
     out += "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(b.height);
-    std::array<bool, kColours> used{};
+    // The picture's own registers, the commonest colour in 0 and on: a colour is named in every
+    // band it is in, and below 10 the name is one digit.
+    std::array<int, kColours> pixels{};
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* row = image_.data() + static_cast<std::size_t>(y) * stride + b.x;
-      for (int x = 0; x < width; ++x) used[row[x]] = true;
+      for (int x = 0; x < width; ++x) ++pixels[row[x]];
     }
-    for (int c = 0; c < kColours; ++c) {
-      if (!used[c]) continue;
-      const Rgb rgb = egaColour(c);
-      out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
+    std::array<int, kColours> byUse{};
+    std::iota(byUse.begin(), byUse.end(), 0);
+    std::stable_sort(byUse.begin(), byUse.end(), [&](int a, int c) { return pixels[a] > pixels[c]; });
+    std::array<std::string, kColours> name;
+    for (int n = 0; n < kColours && pixels[byUse[n]] > 0; ++n) {
+      const Rgb rgb = egaColour(byUse[n]);
+      name[byUse[n]] = "#" + std::to_string(n);
+      out += name[byUse[n]] + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
     }
     masks_.resize(static_cast<std::size_t>(kColours) * width);
     for (int band = top; band < bottom; band += kBand) {
@@ -314,7 +320,7 @@ class SixelPresenter : public GraphicsPresenter {
       for (int n = 0; n < kColours && count[order[n]] > 0; ++n) {
         const int c = order[n];
         if (n > 0) out += '$';  // back to the band's start for the next colour
-        out += '#' + std::to_string(c);
+        out += name[c];
         const std::uint8_t* mask = masks_.data() + static_cast<std::size_t>(c) * width;
         int end = width;
         while (end > 0 && mask[end - 1] == 0) --end;  // the columns after the last one cost nothing
