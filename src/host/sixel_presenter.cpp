@@ -65,7 +65,11 @@ class SixelPresenter : public GraphicsPresenter {
     const int height = (p.y + p.height + kBand - 1) / kBand * kBand;
     const bool whole = whole_ || g.cols != shownGeometry_.cols || g.rows != shownGeometry_.rows ||
                        g.cellWidth != shownGeometry_.cellWidth || g.cellHeight != shownGeometry_.cellHeight;
-    scale(frame, p, left, width, height);
+    // The frame's rows that did not change are scaled already in the image shown.
+    const bool sameSize = !shownImage_.empty() && g.cols == shownGeometry_.cols && g.rows == shownGeometry_.rows &&
+                          g.cellWidth == shownGeometry_.cellWidth && g.cellHeight == shownGeometry_.cellHeight;
+    scale(frame, p, left, width, height, sameSize);
+    shownFrame_ = frame.pixels();
     std::string out = "\x1b[?25l";
     std::vector<CellBox> boxes;
     std::vector<CellBox> repaint;  // cells sent again, when too many images would be showing
@@ -170,13 +174,22 @@ class SixelPresenter : public GraphicsPresenter {
   std::vector<CellBox> cellsToRepaint(const TerminalGeometry& g, int width, int height) const {
     const int cellRows = cols_ > 0 ? static_cast<int>(cellImage_.size()) / cols_ : 0;
     const auto at = [&](int row, int c) { return static_cast<std::size_t>(row) * cols_ + c; };
-    // A cell's colour changes along its rows, the bytes of sending it being about in step.
+    // A cell's colour changes along its rows, the bytes of sending it being about in step: counted
+    // along one pixel row of each sixel band, which is guess enough and a sixth of the work.
     std::vector<long> cost(cellImage_.size(), 0);
-    for (int y = 0; y < height && y / g.cellHeight < cellRows; ++y) {
-      const std::uint8_t* p = image_.data() + static_cast<std::size_t>(y) * width;
-      for (int x = 1; x < width; ++x) cost[at(y / g.cellHeight, std::min(x / g.cellWidth, cols_ - 1))] += p[x] != p[x - 1];
+    for (int row = 0; row < cellRows; ++row) {
+      const int top = row * g.cellHeight, bottom = std::min(height, top + g.cellHeight);
+      for (int y = std::min(top + kBand / 2, bottom - 1); y < bottom; y += kBand) {
+        const std::uint8_t* p = image_.data() + static_cast<std::size_t>(y) * width;
+        for (int c = 0; c < cols_; ++c) {
+          const int from = std::max(1, c * g.cellWidth), to = std::min(width, (c + 1) * g.cellWidth);
+          int changes = 0;
+          for (int x = from; x < to; ++x) changes += p[x] != p[x - 1];
+          cost[at(row, c)] += changes;
+        }
+      }
     }
-    constexpr long kImageCost = 64;  // an image's header and colour registers, in the same measure
+    constexpr long kImageCost = 11;  // an image's header and colour registers, in the same measure
     std::unordered_map<std::uint32_t, int> left(imageCells_);  // cells not yet to be sent again
     std::vector<bool> chosen(static_cast<std::size_t>(cellRows));
     std::vector<CellBox> boxes;
@@ -253,22 +266,30 @@ class SixelPresenter : public GraphicsPresenter {
   }
 
   // The image: black, with the frame scaled into p (shifted left to the image's first column).
-  void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height) {
-    image_.assign(static_cast<std::size_t>(width) * height, 0);
-    sourceX_.resize(static_cast<std::size_t>(p.width));
-    for (int x = 0; x < p.width; ++x)
-      sourceX_[x] = static_cast<int>((2L * x + 1) * GraphicsScreen::Width / (2L * p.width));
+  // `fromShown`: the image shown is the frame before at this same size, and only the rows of the
+  // frame that changed since are scaled again.
+  void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height, bool fromShown) {
     const auto& pixels = frame.pixels();
+    if (fromShown) {
+      image_ = shownImage_;
+    } else {
+      image_.assign(static_cast<std::size_t>(width) * height, 0);
+      sourceX_.resize(static_cast<std::size_t>(p.width));
+      for (int x = 0; x < p.width; ++x)
+        sourceX_[x] = static_cast<int>((2L * x + 1) * GraphicsScreen::Width / (2L * p.width));
+    }
     int lastSource = -1;
     for (int y = 0; y < p.height && p.y + y < height; ++y) {
       std::uint8_t* row = image_.data() + static_cast<std::size_t>(p.y + y) * width + left;
       const int source = sourceRow(y, p);
+      const std::size_t from = static_cast<std::size_t>(source) * GraphicsScreen::Width;
+      if (fromShown && std::memcmp(pixels.data() + from, shownFrame_.data() + from, GraphicsScreen::Width) == 0) continue;
       if (source == lastSource) {
         std::memcpy(row, row - width, static_cast<std::size_t>(p.width));
         continue;
       }
       lastSource = source;
-      const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(source) * GraphicsScreen::Width;
+      const std::uint8_t* src = pixels.data() + from;
       for (int x = 0; x < p.width; ++x) row[x] = std::min<std::uint8_t>(src[sourceX_[x]], kColours - 1);
     }
   }
@@ -362,6 +383,7 @@ class SixelPresenter : public GraphicsPresenter {
   std::vector<std::uint8_t> masks_;  // per colour, per column of the band: the rows it covers
   std::vector<std::uint8_t> later_;  // per column of the band: the rows of colours still to draw
   std::vector<int> sourceX_;
+  GraphicsScreen::Pixels shownFrame_{};  // the frame the image shown was scaled from
   // Which image each cell of the picture's area shows, row by row, `cols_` a row, and how many
   // cells each image still has.
   int cols_ = 0;
