@@ -122,7 +122,7 @@ class SixelPresenter : public GraphicsPresenter {
   std::vector<CellBox> changedBoxes(const TerminalGeometry& g, int width, int height) {
     const int cells = (width + g.cellWidth - 1) / g.cellWidth;
     const int cellRows = (height + g.cellHeight - 1) / g.cellHeight;
-    std::vector<bool> changed(static_cast<std::size_t>(cells));
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(cells));
     std::vector<CellBox> boxes;  // in cells of the image
     std::size_t above = 0;       // where the boxes reaching the row above begin
     for (int cellRow = 0; cellRow < cellRows; ++cellRow) {
@@ -131,10 +131,21 @@ class SixelPresenter : public GraphicsPresenter {
       for (int y = top; y < bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * width;
         if (std::memcmp(image_.data() + row, shownImage_.data() + row, static_cast<std::size_t>(width)) == 0) continue;
-        for (int c = 0; c < cells; ++c) {
-          const int x = c * g.cellWidth, n = std::min(g.cellWidth, width - x);
-          if (!changed[c] && std::memcmp(image_.data() + row + x, shownImage_.data() + row + x, static_cast<std::size_t>(n)) != 0)
-            changed[c] = true;
+        // Eight pixels at a time, down to the pixel where they differ.
+        const std::uint8_t* a = image_.data() + row;
+        const std::uint8_t* b = shownImage_.data() + row;
+        for (int x = 0; x < width;) {
+          if (x + 8 <= width) {
+            std::uint64_t u, v;
+            std::memcpy(&u, a + x, 8);
+            std::memcpy(&v, b + x, 8);
+            if (u == v) {
+              x += 8;
+              continue;
+            }
+          }
+          for (const int end = std::min(width, x + 8); x < end; ++x)
+            if (a[x] != b[x]) changed[static_cast<std::size_t>(x / g.cellWidth)] = true;
         }
       }
       const std::size_t here = boxes.size();
@@ -266,8 +277,8 @@ class SixelPresenter : public GraphicsPresenter {
   }
 
   // The image: black, with the frame scaled into p (shifted left to the image's first column).
-  // `fromShown`: the image shown is the frame before at this same size, and only the rows of the
-  // frame that changed since are scaled again.
+  // `fromShown`: the image shown is the frame before at this same size, and only what lies between
+  // the first and the last pixel that changed since in each row of the frame is scaled again.
   void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height, bool fromShown) {
     const auto& pixels = frame.pixels();
     if (fromShown) {
@@ -283,14 +294,26 @@ class SixelPresenter : public GraphicsPresenter {
       std::uint8_t* row = image_.data() + static_cast<std::size_t>(p.y + y) * width + left;
       const int source = sourceRow(y, p);
       const std::size_t from = static_cast<std::size_t>(source) * GraphicsScreen::Width;
-      if (fromShown && std::memcmp(pixels.data() + from, shownFrame_.data() + from, GraphicsScreen::Width) == 0) continue;
-      if (source == lastSource) {
-        std::memcpy(row, row - width, static_cast<std::size_t>(p.width));
+      const std::uint8_t* src = pixels.data() + from;
+      // The image's columns from the frame's first changed pixel in the row to its last.
+      int begin = 0, end = p.width;
+      if (fromShown) {
+        const std::uint8_t* was = shownFrame_.data() + from;
+        if (std::memcmp(src, was, GraphicsScreen::Width) == 0) continue;
+        int first = 0, last = GraphicsScreen::Width - 1;  // eight pixels at a time, then one
+        while (first + 8 <= GraphicsScreen::Width && std::memcmp(src + first, was + first, 8) == 0) first += 8;
+        while (src[first] == was[first]) ++first;
+        while (last >= 8 && std::memcmp(src + last - 7, was + last - 7, 8) == 0) last -= 8;
+        while (src[last] == was[last]) --last;
+        begin = static_cast<int>(std::lower_bound(sourceX_.begin(), sourceX_.end(), first) - sourceX_.begin());
+        end = static_cast<int>(std::upper_bound(sourceX_.begin(), sourceX_.end(), last) - sourceX_.begin());
+      }
+      if (source == lastSource) {  // the row above is the same, changed in the same columns
+        std::memcpy(row + begin, row - width + begin, static_cast<std::size_t>(end - begin));
         continue;
       }
       lastSource = source;
-      const std::uint8_t* src = pixels.data() + from;
-      for (int x = 0; x < p.width; ++x) row[x] = std::min<std::uint8_t>(src[sourceX_[x]], kColours - 1);
+      for (int x = begin; x < end; ++x) row[x] = std::min<std::uint8_t>(src[sourceX_[x]], kColours - 1);
     }
   }
 
