@@ -514,7 +514,8 @@ TEST(SixelPresenter, ChangedStripsPlacedAtTheirCellsShowTheWholeFrame) {
 
 // Small changes scattered over the picture leave an image showing in each of their cells; a
 // terminal keeps only so many (mlterm 512, past which it drops new ones unseen), so the presenter
-// never leaves more than 256 showing, yet still sends most frames as pieces.
+// never leaves more than 256 showing, yet still sends most frames as pieces, and brings the count
+// down by sending some cells again, not the whole picture.
 TEST(SixelPresenter, ScatteredChangesLeaveNoMoreImagesShowingThanTerminalsKeep) {
   const TerminalGeometry g{80, 24, 8, 16};
   static const std::regex placed("\x1b\\[(\\d+);(\\d+)H\x1bP[^\"]*\"1;1;(\\d+);(\\d+)");
@@ -530,6 +531,9 @@ TEST(SixelPresenter, ScatteredChangesLeaveNoMoreImagesShowingThanTerminalsKeep) 
                  static_cast<int>(v >> 4) % 16);
     }
     const std::string out = presenter->present(frame, g);
+    if (n > 0) {
+      ASSERT_LT(out.size() * 2, makeSixelPresenter()->present(frame, g).size()) << "frame " << n;
+    }
     int placedNow = 0;
     for (auto it = std::sregex_iterator(out.begin(), out.end(), placed); it != std::sregex_iterator(); ++it, ++placedNow) {
       const int row = std::stoi((*it)[1]) - 1, col = std::stoi((*it)[2]) - 1;
@@ -546,6 +550,36 @@ TEST(SixelPresenter, ScatteredChangesLeaveNoMoreImagesShowingThanTerminalsKeep) 
     ASSERT_LE(count, 256 + 1) << "frame " << n;  // and the cells no image has reached
   }
   EXPECT_GT(pieceFrames, 200);
+}
+
+// Past the limit, the cells sent again over the changes show what the whole frame shows.
+TEST(SixelPresenter, CellsSentAgainPastTheImageLimitShowTheWholeFrame) {
+  if (!haveSixel2png()) GTEST_SKIP() << "sixel2png (libsixel-bin) is not installed";
+  const TerminalGeometry g{80, 24, 8, 16};
+  GraphicsScreen frame = tileFrame();
+  auto presenter = makeSixelPresenter();
+  SixelScreenModel terminal(g);
+  ASSERT_TRUE(terminal.apply(presenter->present(frame, g)));
+  unsigned v = 11;
+  int images = 0, checked = 0;
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE(n);
+    // Dots all over, and a short line now and then that crosses cells.
+    for (int i = 0; i < 12; ++i) {
+      v = v * 1103515245u + 12345u;
+      const int x = static_cast<int>(v >> 8) % GraphicsScreen::Width, y = static_cast<int>(v >> 20) % GraphicsScreen::Height;
+      if (i == 0 && n % 3 == 0) frame.drawLine(x, y, std::min(x + 40, 639), std::min(y + 30, 349), n % 16);
+      else frame.plot(x, y, static_cast<int>(v >> 4) % 16);
+    }
+    ASSERT_TRUE(terminal.apply(presenter->present(frame, g)));
+    images = terminal.images;
+    if (images < 256) continue;  // before the limit the other test checks the pieces
+    SixelScreenModel whole(g);
+    ASSERT_TRUE(whole.apply(makeSixelPresenter()->present(frame, g)));
+    ASSERT_EQ(terminal.differences(whole), 0);
+    ++checked;
+  }
+  EXPECT_GT(checked, 10) << "frames past the limit, " << images << " images sent";
 }
 
 // ---- Symbols ----

@@ -1,5 +1,6 @@
 // What changed between two frames, for the presenters that send only that.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -13,27 +14,38 @@ constexpr int W = GraphicsScreen::Width, H = GraphicsScreen::Height;
 
 const std::uint8_t* rowOf(const GraphicsScreen::Pixels& pixels, int y) { return pixels.data() + static_cast<std::size_t>(y) * W; }
 
-// Which rows and which columns of `box` hold a change.
+// Which rows and which columns of `box` hold a change (non-zero where one does). Bytes rather
+// than bits, so that the columns of a changed row are marked eight at a time: a heavy frame is
+// most of its pixels, compared once for each depth of the cut.
 struct ChangedLines {
-  std::vector<bool> rows, columns;
+  std::vector<std::uint8_t> rows, columns;
 };
 
 ChangedLines changedLines(const GraphicsScreen::Pixels& now, const GraphicsScreen::Pixels& was, const PixelBox& box) {
-  ChangedLines lines{std::vector<bool>(static_cast<std::size_t>(box.height)),
-                     std::vector<bool>(static_cast<std::size_t>(box.width))};
+  ChangedLines lines{std::vector<std::uint8_t>(static_cast<std::size_t>(box.height)),
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(box.width))};
+  std::uint8_t* columns = lines.columns.data();
   for (int y = 0; y < box.height; ++y) {
     const std::uint8_t* a = rowOf(now, box.y + y) + box.x;
     const std::uint8_t* b = rowOf(was, box.y + y) + box.x;
     if (std::memcmp(a, b, static_cast<std::size_t>(box.width)) == 0) continue;
-    lines.rows[y] = true;
-    for (int x = 0; x < box.width; ++x)
-      if (a[x] != b[x]) lines.columns[x] = true;
+    lines.rows[y] = 1;
+    int x = 0;
+    for (; x + 8 <= box.width; x += 8) {  // eight columns at a time
+      std::uint64_t u, v, c;
+      std::memcpy(&u, a + x, 8);
+      std::memcpy(&v, b + x, 8);
+      std::memcpy(&c, columns + x, 8);
+      c |= u ^ v;
+      std::memcpy(columns + x, &c, 8);
+    }
+    for (; x < box.width; ++x) columns[x] |= static_cast<std::uint8_t>(a[x] ^ b[x]);
   }
   return lines;
 }
 
 // The runs of changed lines, where runs closer than `gap` lines are one: first line and count.
-std::vector<std::pair<int, int>> changedRuns(const std::vector<bool>& changed, int gap) {
+std::vector<std::pair<int, int>> changedRuns(const std::vector<std::uint8_t>& changed, int gap) {
   std::vector<std::pair<int, int>> runs;
   int last = -1;
   for (int i = 0; i < static_cast<int>(changed.size()); ++i) {

@@ -2,6 +2,7 @@
 // into the fitted cells itself: a few kilobytes where raw pixels at the shown size would be
 // megabytes; after the first, a frame sends only the parts of it that changed.
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -19,30 +20,52 @@ constexpr std::size_t kChunkBytes = 4096;
 
 std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* to = out.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  for (; i + 3 <= bytes.size(); i += 3, to += 4) {
     unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
                  static_cast<unsigned char>(bytes[i + 2]);
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += kDigits[(v >> 6) & 63];
-    out += kDigits[v & 63];
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[(v >> 12) & 63];
+    to[2] = kDigits[(v >> 6) & 63];
+    to[3] = kDigits[v & 63];
   }
-  if (std::size_t left = bytes.size() - i) {
+  if (std::size_t left = bytes.size() - i) {  // the rest padded with '='
     unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
     if (left == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += left == 2 ? kDigits[(v >> 6) & 63] : '=';
-    out += '=';
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[(v >> 12) & 63];
+    if (left == 2) to[2] = kDigits[(v >> 6) & 63];
   }
   return out;
 }
 
 // Rows of changes closer than this share one edit: each edit costs a PNG's headers.
 constexpr int kEditGap = 16;
+
+// What a part of the frame costs as PNG, roughly: its pixels that are neither the pixel before
+// them nor the one above, which deflate cannot take from what came before. Over the saver's frames
+// a part's PNG is close to twice that many bytes, and an edit's headers and keys some 200 bytes more.
+long surprises(const GraphicsScreen& frame, const PixelBox& p) {
+  constexpr int W = GraphicsScreen::Width;
+  const std::uint8_t* pixels = frame.pixels().data();
+  long n = 0;
+  for (int y = p.y; y < p.y + p.height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * W + p.x;
+    if (y == p.y) {
+      n += 1;
+      for (int x = 1; x < p.width; ++x) n += row[x] != row[x - 1];
+      continue;
+    }
+    const std::uint8_t* up = row - W;
+    n += row[0] != up[0];
+    for (int x = 1; x < p.width; ++x) n += (row[x] != row[x - 1]) & (row[x] != up[x]);
+  }
+  return n;
+}
+// An edit's headers and keys, in the same measure.
+constexpr long kEditSurprises = 100;
 
 // Appends one graphics command, its payload cut into chunks; the keys go with the first chunk,
 // `continued` with every later one (m=1 says more follow, m=0 ends the command).
@@ -83,19 +106,21 @@ class KittyPresenter : public GraphicsPresenter {
     if (parts.empty()) {
       appendWhole(out, frame, cells);
     } else {
-      // Each band goes as one edit or, where that is fewer bytes, as edits of the finer pieces in
-      // it: an edit's headers against the pixels between them. Both cuts begin at the same bands,
-      // so each piece lies in one.
+      // Each band goes as one edit or, where that looks fewer bytes, as edits of the finer pieces
+      // in it: an edit's headers against the pixels between them. The sizes are guessed rather
+      // than both encoded, which took twice the deflating for a few bytes in a thousand. Both cuts
+      // begin at the same bands, so each piece lies in one.
+      auto piece = pieces.begin();
       for (const PixelBox& part : parts) {
-        const auto inPart = [&](const PixelBox& p) { return p.y >= part.y && p.y < part.y + part.height; };
-        std::string whole = edit(frame, part);
-        if (std::count_if(pieces.begin(), pieces.end(), inPart) > 1) {
-          std::string apart;
-          for (const PixelBox& p : pieces)
-            if (inPart(p)) apart += edit(frame, p);
-          if (apart.size() < whole.size()) whole.swap(apart);
+        const auto first = piece;
+        long apart = 0;
+        for (; piece != pieces.end() && piece->y < part.y + part.height; ++piece)
+          apart += surprises(frame, *piece) + kEditSurprises;
+        if (piece - first > 1 && apart < surprises(frame, part) + kEditSurprises) {
+          for (auto p = first; p != piece; ++p) appendEdit(out, frame, *p);
+        } else {
+          appendEdit(out, frame, part);
         }
-        out += whole;
       }
     }
     shown_ = frame.pixels();
@@ -115,11 +140,9 @@ class KittyPresenter : public GraphicsPresenter {
   // a=f with r=1 edits the image's root frame, the one shown; X=1 replaces its pixels rather than
   // blending over them. Every chunk says a=f and r=1: older kitty (0.26, as in Debian 12) takes the
   // frame number from the last chunk and would otherwise add the edit as a new frame.
-  static std::string edit(const GraphicsScreen& frame, const PixelBox& p) {
-    std::string out;
+  static void appendEdit(std::string& out, const GraphicsScreen& frame, const PixelBox& p) {
     appendCommand(out, "a=f,r=1,i=1,f=100,X=1,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
                   "a=f,r=1,q=2", encodeFramePng(frame, p));
-    return out;
   }
 
   void appendWhole(std::string& out, const GraphicsScreen& frame, const CellBox& cells) {

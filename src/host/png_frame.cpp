@@ -97,10 +97,11 @@ std::string encodeFramePng(const GraphicsScreen& frame, const PixelBox& part) {
   const auto& pixels = frame.pixels();
   for (int y = part.y; y < part.y + part.height; ++y) {
     const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * W + part.x;
-    for (int x = 0; x < part.width; x += 2) {
-      const int hi = std::min<int>(src[x], 15), lo = x + 1 < part.width ? std::min<int>(src[x + 1], 15) : 0;
-      row[static_cast<std::size_t>(x / 2)] = static_cast<png_byte>(hi << 4 | lo);
-    }
+    const int pairs = part.width / 2;
+    for (int i = 0; i < pairs; ++i)
+      row[static_cast<std::size_t>(i)] =
+          static_cast<png_byte>(std::min<int>(src[2 * i], 15) << 4 | std::min<int>(src[2 * i + 1], 15));
+    if (part.width % 2) row[static_cast<std::size_t>(pairs)] = static_cast<png_byte>(std::min<int>(src[part.width - 1], 15) << 4);
     calls->writeRow(p, row.data());
   }
   calls->writeEnd(p, info);

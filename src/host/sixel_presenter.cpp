@@ -65,27 +65,45 @@ class SixelPresenter : public GraphicsPresenter {
     const int height = (p.y + p.height + kBand - 1) / kBand * kBand;
     const bool whole = whole_ || g.cols != shownGeometry_.cols || g.rows != shownGeometry_.rows ||
                        g.cellWidth != shownGeometry_.cellWidth || g.cellHeight != shownGeometry_.cellHeight;
-    scale(frame, p, left, width, height);
+    // The frame's rows that did not change are scaled already in the image shown.
+    const bool sameSize = !shownImage_.empty() && g.cols == shownGeometry_.cols && g.rows == shownGeometry_.rows &&
+                          g.cellWidth == shownGeometry_.cellWidth && g.cellHeight == shownGeometry_.cellHeight;
+    scale(frame, p, left, width, height, sameSize);
+    shownFrame_ = frame.pixels();
     std::string out = "\x1b[?25l";
     std::vector<CellBox> boxes;
+    std::vector<CellBox> repaint;  // cells sent again, when too many images would be showing
     if (!whole) {
       if (wholeFrames_ ? image_ == shownImage_ : (boxes = changedBoxes(g, width, height)).empty()) {
         shownImage_.swap(image_);
         return {};  // nothing changed
       }
       placeImages(boxes);
+      if (!wholeFrames_ && imageCells_.size() > kMostImages) repaint = cellsToRepaint(g, width, height);
     }
-    if (whole || wholeFrames_ || imageCells_.size() > kMostImages) {
+    if (whole || wholeFrames_ || (imageCells_.size() > kMostImages && repaint.empty())) {
       out += "\x1b[1;" + std::to_string(col + 1) + "H";
       appendSixels(out, {0, 0, width, height}, width);
       showsOneImage(g, width, height);
     } else {
-      for (const CellBox& b : boxes) {
-        const int x = b.col * g.cellWidth, right = std::min(width, (b.col + b.cols) * g.cellWidth);
-        const int top = b.row * g.cellHeight, bottom = std::min(height, (b.row + b.rows) * g.cellHeight);
-        out += "\x1b[" + std::to_string(b.row + 1) + ";" + std::to_string(col + b.col + 1) + "H";
-        appendSixels(out, {x, top, right - x, bottom - top}, width);
-      }
+      // The cells sent again go after the changes, over them; a change they cover is left out.
+      const auto covered = [&](const CellBox& b) {
+        for (int row = b.row; row < b.row + b.rows; ++row)
+          if (std::none_of(repaint.begin(), repaint.end(), [&](const CellBox& r) {
+                return r.row == row && r.col <= b.col && r.col + r.cols >= b.col + b.cols;
+              }))
+            return false;
+        return true;
+      };
+      for (const std::vector<CellBox>* list : {&boxes, &repaint})
+        for (const CellBox& b : *list) {
+          if (list == &boxes && !repaint.empty() && covered(b)) continue;
+          const int x = b.col * g.cellWidth, right = std::min(width, (b.col + b.cols) * g.cellWidth);
+          const int top = b.row * g.cellHeight, bottom = std::min(height, (b.row + b.rows) * g.cellHeight);
+          out += "\x1b[" + std::to_string(b.row + 1) + ";" + std::to_string(col + b.col + 1) + "H";
+          appendSixels(out, {x, top, right - x, bottom - top}, width);
+        }
+      placeImages(repaint);
     }
     shownImage_.swap(image_);
     shownGeometry_ = g;
@@ -104,7 +122,7 @@ class SixelPresenter : public GraphicsPresenter {
   std::vector<CellBox> changedBoxes(const TerminalGeometry& g, int width, int height) {
     const int cells = (width + g.cellWidth - 1) / g.cellWidth;
     const int cellRows = (height + g.cellHeight - 1) / g.cellHeight;
-    std::vector<bool> changed(static_cast<std::size_t>(cells));
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(cells));
     std::vector<CellBox> boxes;  // in cells of the image
     std::size_t above = 0;       // where the boxes reaching the row above begin
     for (int cellRow = 0; cellRow < cellRows; ++cellRow) {
@@ -113,10 +131,21 @@ class SixelPresenter : public GraphicsPresenter {
       for (int y = top; y < bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * width;
         if (std::memcmp(image_.data() + row, shownImage_.data() + row, static_cast<std::size_t>(width)) == 0) continue;
-        for (int c = 0; c < cells; ++c) {
-          const int x = c * g.cellWidth, n = std::min(g.cellWidth, width - x);
-          if (!changed[c] && std::memcmp(image_.data() + row + x, shownImage_.data() + row + x, static_cast<std::size_t>(n)) != 0)
-            changed[c] = true;
+        // Eight pixels at a time, down to the pixel where they differ.
+        const std::uint8_t* a = image_.data() + row;
+        const std::uint8_t* b = shownImage_.data() + row;
+        for (int x = 0; x < width;) {
+          if (x + 8 <= width) {
+            std::uint64_t u, v;
+            std::memcpy(&u, a + x, 8);
+            std::memcpy(&v, b + x, 8);
+            if (u == v) {
+              x += 8;
+              continue;
+            }
+          }
+          for (const int end = std::min(width, x + 8); x < end; ++x)
+            if (a[x] != b[x]) changed[static_cast<std::size_t>(x / g.cellWidth)] = true;
         }
       }
       const std::size_t here = boxes.size();
@@ -145,6 +174,74 @@ class SixelPresenter : public GraphicsPresenter {
     }
     boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const CellBox& b) { return b.rows == 0; }), boxes.end());
     std::stable_sort(boxes.begin(), boxes.end(), [](const CellBox& a, const CellBox& b) { return a.row < b.row; });
+    return boxes;
+  }
+
+  // Too many images are showing: the cells to send again, a stretch of one cell row each, that
+  // bring the count down to kImagesAfterRepaint with far fewer bytes than the whole picture. Each
+  // step takes the stretch that takes the most images off the screen (those with no cells left
+  // elsewhere) for its bytes, guessed as the colour changes along its pixel rows; none where that
+  // would be most of the picture, which then goes whole.
+  std::vector<CellBox> cellsToRepaint(const TerminalGeometry& g, int width, int height) const {
+    const int cellRows = cols_ > 0 ? static_cast<int>(cellImage_.size()) / cols_ : 0;
+    const auto at = [&](int row, int c) { return static_cast<std::size_t>(row) * cols_ + c; };
+    // A cell's colour changes along its rows, the bytes of sending it being about in step: counted
+    // along one pixel row of each sixel band, which is guess enough and a sixth of the work.
+    std::vector<long> cost(cellImage_.size(), 0);
+    for (int row = 0; row < cellRows; ++row) {
+      const int top = row * g.cellHeight, bottom = std::min(height, top + g.cellHeight);
+      for (int y = std::min(top + kBand / 2, bottom - 1); y < bottom; y += kBand) {
+        const std::uint8_t* p = image_.data() + static_cast<std::size_t>(y) * width;
+        for (int c = 0; c < cols_; ++c) {
+          const int from = std::max(1, c * g.cellWidth), to = std::min(width, (c + 1) * g.cellWidth);
+          int changes = 0;
+          for (int x = from; x < to; ++x) changes += p[x] != p[x - 1];
+          cost[at(row, c)] += changes;
+        }
+      }
+    }
+    constexpr long kImageCost = 11;  // an image's header and colour registers, in the same measure
+    std::unordered_map<std::uint32_t, int> left(imageCells_);  // cells not yet to be sent again
+    std::vector<bool> chosen(static_cast<std::size_t>(cellRows));
+    std::vector<CellBox> boxes;
+    std::size_t showing = imageCells_.size();
+    std::unordered_map<std::uint32_t, int> inRow;
+    while (showing > kImagesAfterRepaint) {
+      CellBox best;
+      int bestGone = 0;
+      double bestValue = 0;
+      for (int row = 0; row < cellRows; ++row) {
+        if (chosen[row]) continue;
+        inRow.clear();
+        for (int c = 0; c < cols_; ++c) ++inRow[cellImage_[at(row, c)]];
+        int first = cols_, last = -1, gone = 0;
+        for (int c = 0; c < cols_; ++c) {
+          const std::uint32_t image = cellImage_[at(row, c)];
+          if (left.at(image) != inRow[image]) continue;  // it keeps cells elsewhere
+          first = std::min(first, c);
+          last = c;
+        }
+        if (last < 0) continue;
+        long bytes = kImageCost;
+        for (int c = first; c <= last; ++c) bytes += cost[at(row, c)];
+        // What the stretch covers wholly goes; an image it only cuts into stays.
+        for (const auto& [image, cells] : inRow) {
+          if (left.at(image) != cells) continue;
+          int c = first;
+          while (c <= last && !(cellImage_[at(row, c)] == image)) ++c;
+          gone += c <= last;
+        }
+        const double value = static_cast<double>(gone) / static_cast<double>(bytes);
+        if (gone > 1 && value > bestValue) best = {first, row, last - first + 1, 1}, bestGone = gone, bestValue = value;
+      }
+      if (bestGone == 0) return {};
+      chosen[best.row] = true;
+      for (int c = best.col; c < best.col + best.cols; ++c) --left.at(cellImage_[at(best.row, c)]);
+      boxes.push_back(best);
+      showing = showing - bestGone + 1;
+      if (boxes.size() * 3 > static_cast<std::size_t>(cellRows) * 2) return {};
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const CellBox& a, const CellBox& b) { return a.row < b.row; });
     return boxes;
   }
 
@@ -180,23 +277,43 @@ class SixelPresenter : public GraphicsPresenter {
   }
 
   // The image: black, with the frame scaled into p (shifted left to the image's first column).
-  void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height) {
-    image_.assign(static_cast<std::size_t>(width) * height, 0);
-    sourceX_.resize(static_cast<std::size_t>(p.width));
-    for (int x = 0; x < p.width; ++x)
-      sourceX_[x] = static_cast<int>((2L * x + 1) * GraphicsScreen::Width / (2L * p.width));
+  // `fromShown`: the image shown is the frame before at this same size, and only what lies between
+  // the first and the last pixel that changed since in each row of the frame is scaled again.
+  void scale(const GraphicsScreen& frame, const PixelBox& p, int left, int width, int height, bool fromShown) {
     const auto& pixels = frame.pixels();
+    if (fromShown) {
+      image_ = shownImage_;
+    } else {
+      image_.assign(static_cast<std::size_t>(width) * height, 0);
+      sourceX_.resize(static_cast<std::size_t>(p.width));
+      for (int x = 0; x < p.width; ++x)
+        sourceX_[x] = static_cast<int>((2L * x + 1) * GraphicsScreen::Width / (2L * p.width));
+    }
     int lastSource = -1;
     for (int y = 0; y < p.height && p.y + y < height; ++y) {
       std::uint8_t* row = image_.data() + static_cast<std::size_t>(p.y + y) * width + left;
       const int source = sourceRow(y, p);
-      if (source == lastSource) {
-        std::memcpy(row, row - width, static_cast<std::size_t>(p.width));
+      const std::size_t from = static_cast<std::size_t>(source) * GraphicsScreen::Width;
+      const std::uint8_t* src = pixels.data() + from;
+      // The image's columns from the frame's first changed pixel in the row to its last.
+      int begin = 0, end = p.width;
+      if (fromShown) {
+        const std::uint8_t* was = shownFrame_.data() + from;
+        if (std::memcmp(src, was, GraphicsScreen::Width) == 0) continue;
+        int first = 0, last = GraphicsScreen::Width - 1;  // eight pixels at a time, then one
+        while (first + 8 <= GraphicsScreen::Width && std::memcmp(src + first, was + first, 8) == 0) first += 8;
+        while (src[first] == was[first]) ++first;
+        while (last >= 8 && std::memcmp(src + last - 7, was + last - 7, 8) == 0) last -= 8;
+        while (src[last] == was[last]) --last;
+        begin = static_cast<int>(std::lower_bound(sourceX_.begin(), sourceX_.end(), first) - sourceX_.begin());
+        end = static_cast<int>(std::upper_bound(sourceX_.begin(), sourceX_.end(), last) - sourceX_.begin());
+      }
+      if (source == lastSource) {  // the row above is the same, changed in the same columns
+        std::memcpy(row + begin, row - width + begin, static_cast<std::size_t>(end - begin));
         continue;
       }
       lastSource = source;
-      const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(source) * GraphicsScreen::Width;
-      for (int x = 0; x < p.width; ++x) row[x] = std::min<std::uint8_t>(src[sourceX_[x]], kColours - 1);
+      for (int x = begin; x < end; ++x) row[x] = std::min<std::uint8_t>(src[sourceX_[x]], kColours - 1);
     }
   }
 
@@ -207,15 +324,21 @@ class SixelPresenter : public GraphicsPresenter {
   void appendSixels(std::string& out, const PixelBox& b, int stride) {
     const int width = b.width, top = b.y, bottom = b.y + b.height;
     out += "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(b.height);
-    std::array<bool, kColours> used{};
+    // The picture's own registers, the commonest colour in 0 and on: a colour is named in every
+    // band it is in, and below 10 the name is one digit.
+    std::array<int, kColours> pixels{};
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* row = image_.data() + static_cast<std::size_t>(y) * stride + b.x;
-      for (int x = 0; x < width; ++x) used[row[x]] = true;
+      for (int x = 0; x < width; ++x) ++pixels[row[x]];
     }
-    for (int c = 0; c < kColours; ++c) {
-      if (!used[c]) continue;
-      const Rgb rgb = egaColour(c);
-      out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
+    std::array<int, kColours> byUse{};
+    std::iota(byUse.begin(), byUse.end(), 0);
+    std::stable_sort(byUse.begin(), byUse.end(), [&](int a, int c) { return pixels[a] > pixels[c]; });
+    std::array<std::string, kColours> name;
+    for (int n = 0; n < kColours && pixels[byUse[n]] > 0; ++n) {
+      const Rgb rgb = egaColour(byUse[n]);
+      name[byUse[n]] = "#" + std::to_string(n);
+      out += name[byUse[n]] + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" + percent(rgb.b);
     }
     masks_.resize(static_cast<std::size_t>(kColours) * width);
     for (int band = top; band < bottom; band += kBand) {
@@ -241,7 +364,7 @@ class SixelPresenter : public GraphicsPresenter {
       for (int n = 0; n < kColours && count[order[n]] > 0; ++n) {
         const int c = order[n];
         if (n > 0) out += '$';  // back to the band's start for the next colour
-        out += '#' + std::to_string(c);
+        out += name[c];
         const std::uint8_t* mask = masks_.data() + static_cast<std::size_t>(c) * width;
         int end = width;
         while (end > 0 && mask[end - 1] == 0) --end;  // the columns after the last one cost nothing
@@ -270,6 +393,10 @@ class SixelPresenter : public GraphicsPresenter {
   // The most images the terminal is left showing before a frame goes whole: well inside mlterm's
   // 512, which counts the screen's scrolled-off lines and other windows too.
   static constexpr std::size_t kMostImages = 256;
+  // How many are left showing once cells were sent again. Near the limit: a few cells sent again at
+  // each frame past it cost fewer bytes than many at once, the images crowding in them the longest
+  // lived, so that they free the most.
+  static constexpr std::size_t kImagesAfterRepaint = 240;
 
   bool wholeFrames_;
   bool whole_ = true;  // the next frame goes whole
@@ -279,6 +406,7 @@ class SixelPresenter : public GraphicsPresenter {
   std::vector<std::uint8_t> masks_;  // per colour, per column of the band: the rows it covers
   std::vector<std::uint8_t> later_;  // per column of the band: the rows of colours still to draw
   std::vector<int> sourceX_;
+  GraphicsScreen::Pixels shownFrame_{};  // the frame the image shown was scaled from
   // Which image each cell of the picture's area shows, row by row, `cols_` a row, and how many
   // cells each image still has.
   int cols_ = 0;
