@@ -45,41 +45,34 @@ std::string base64(std::string_view bytes) {
 // Rows of changes closer than this share one edit: each edit costs a PNG's headers.
 constexpr int kEditGap = 16;
 
-// What a part of the frame costs as PNG, roughly: the pixels of the picture sent that are neither
-// the pixel before them nor the one above, which deflate cannot take from what came before. The
-// picture of an edit is the pixels changed since `before` in their colours and the rest
-// see-through; without `before`, it is the part as it is. Over the saver's frames a part's PNG is
-// close to twice that many bytes, and an edit's headers and keys some 200 bytes more.
-long surprises(const GraphicsScreen& frame, const GraphicsScreen::Pixels* before, const PixelBox& p) {
+// What a part of the frame costs as PNG, roughly: the colour changes along its rows, counted on one
+// row in kSampleRows (guess enough, and a fraction of the work). The picture of an edit is the
+// pixels changed since `before` in their colours and the rest see-through; without `before`, it is
+// the part as it is.
+constexpr int kSampleRows = 4;
+long colourChanges(const GraphicsScreen& frame, const GraphicsScreen::Pixels* before, const PixelBox& p) {
   constexpr int W = GraphicsScreen::Width;
   constexpr std::uint8_t kSeeThrough = 16;
-  const std::uint8_t* pixels = frame.pixels().data();
   long n = 0;
-  std::array<std::uint8_t, W> up{}, row{};
-  for (int y = p.y; y < p.y + p.height; ++y) {
+  std::array<std::uint8_t, W> row{};
+  for (int y = p.y; y < p.y + p.height; y += kSampleRows) {
     const std::size_t at = static_cast<std::size_t>(y) * W + p.x;
-    const std::uint8_t* now = pixels + at;
+    const std::uint8_t* now = frame.pixels().data() + at;
     if (before) {
-      const std::uint8_t* was = before->data() + at;
       // As encodeChangesPng() has it: a pixel unchanged goes on the run of its colour before it.
+      const std::uint8_t* was = before->data() + at;
       for (int x = 0; x < p.width; ++x)
         row[x] = now[x] != was[x] || (x > 0 && row[x - 1] == now[x]) ? now[x] : kSeeThrough;
     } else {
       std::copy(now, now + p.width, row.begin());
     }
-    if (y == p.y) {
-      n += 1;
-      for (int x = 1; x < p.width; ++x) n += row[x] != row[x - 1];
-    } else {
-      n += row[0] != up[0];
-      for (int x = 1; x < p.width; ++x) n += (row[x] != row[x - 1]) & (row[x] != up[x]);
-    }
-    up.swap(row);
+    n += 1;
+    for (int x = 1; x < p.width; ++x) n += row[x] != row[x - 1];
   }
-  return n;
+  return n * kSampleRows;
 }
 // An edit's headers and keys, in the same measure.
-constexpr long kEditSurprises = 100;
+constexpr long kEditChanges = 100;
 
 // Appends one graphics command, its payload cut into chunks; the keys go with the first chunk,
 // `continued` with every later one (m=1 says more follow, m=0 ends the command).
@@ -108,37 +101,22 @@ class KittyPresenter : public GraphicsPresenter {
     std::vector<PixelBox> edits;
     if (!whole_ && cells.col == shownCells_.col && cells.row == shownCells_.row && cells.cols == shownCells_.cols &&
         cells.rows == shownCells_.rows) {
-      // The changes in bands of rows, and the same cut finer, along the rows too.
+      // The changes in bands of rows, each band one edit. Cutting a band further into the boxes of
+      // its changes saves nothing now that what lies between them goes see-through: deflate
+      // takes those runs for a few bytes a row, less than another edit's headers.
       constexpr PixelBox kAll{0, 0, GraphicsScreen::Width, GraphicsScreen::Height};
-      const std::vector<PixelBox> pieces = changedParts(frame, shown_, kEditGap, kAll);
-      if (pieces.empty()) return {};
-      const std::vector<PixelBox> parts = changedParts(frame, shown_, kEditGap, kAll, false);
-      // Each band goes as one edit or, where that looks fewer bytes, as edits of the finer pieces
-      // in it: an edit's headers against the pixels between them. The sizes are guessed rather
-      // than both encoded, which took twice the deflating for a few bytes in a thousand. Both cuts
-      // begin at the same bands, so each piece lies in one.
-      long guess = 0, area = 0;
-      auto piece = pieces.begin();
-      for (const PixelBox& part : parts) {
-        const auto first = piece;
-        long apart = 0;
-        for (; piece != pieces.end() && piece->y < part.y + part.height; ++piece)
-          apart += surprises(frame, &shown_, *piece) + kEditSurprises;
-        const long together = piece - first > 1 ? surprises(frame, &shown_, part) + kEditSurprises : apart;
-        if (apart < together) {
-          edits.insert(edits.end(), first, piece);
-        } else {
-          edits.push_back(part);
-        }
-        guess += std::min(apart, together);
-        area += static_cast<long>(part.width) * part.height;
-      }
+      edits = changedParts(frame, shown_, kEditGap, kAll, false);
+      if (edits.empty()) return {};
       // Where the changes cover most of the picture, one PNG of it may be fewer bytes than the
-      // edits: a picture changed all over (a new wallpaper, the screen cleared) rather than drawn on.
-      constexpr PixelBox kWhole{0, 0, GraphicsScreen::Width, GraphicsScreen::Height};
-      if (area * 2 > static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height &&
-          surprises(frame, nullptr, kWhole) <= guess)
-        edits.clear();
+      // edits: a picture changed all over (a new wallpaper) rather than drawn on, where the edits
+      // would need a colour more than the picture's 16 for the see-through pixels.
+      long area = 0;
+      for (const PixelBox& e : edits) area += static_cast<long>(e.width) * e.height;
+      if (area * 2 > static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height) {
+        long guess = 0;
+        for (const PixelBox& e : edits) guess += colourChanges(frame, &shown_, e) + kEditChanges;
+        if (colourChanges(frame, nullptr, kAll) <= guess) edits.clear();
+      }
     }
     std::string out = "\x1b[?25l";
     if (edits.empty()) {

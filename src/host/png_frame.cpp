@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,23 @@ bool inside(const PixelBox& part) {
          part.y + part.height <= H;
 }
 
+// One row's indices, one a byte, packed `Depth` bits each, the first in the top bits.
+template <int Depth>
+void pack(const png_byte* indices, int width, png_byte* row) {
+  constexpr int kPerByte = 8 / Depth;
+  const int whole = width / kPerByte;
+  for (int at = 0; at < whole; ++at, indices += kPerByte) {
+    unsigned byte = 0;
+    for (int k = 0; k < kPerByte; ++k) byte = byte << Depth | indices[k];
+    row[at] = static_cast<png_byte>(byte);
+  }
+  if (const int left = width - whole * kPerByte) {
+    unsigned byte = 0;
+    for (int k = 0; k < kPerByte; ++k) byte = byte << Depth | (k < left ? indices[k] : 0u);
+    row[whole] = static_cast<png_byte>(byte);
+  }
+}
+
 // A palette PNG of `width` x `height` at `depth` bits a pixel; `colours` its palette, the first
 // `transparent` of them see-through; `fill(y, row)` sets row y's indices, one byte each, which
 // are packed here rather than by libpng, which would copy every row once more.
@@ -106,13 +124,13 @@ std::string writePalettePng(int width, int height, int depth, const std::vector<
   calls->setFilter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   calls->setCompressionLevel(p, 1);
   calls->writeInfo(p, info);
-  const int perByte = 8 / depth;
   for (int y = 0; y < height; ++y) {
     fill(y, indices.data());
-    for (int i = 0, at = 0; i < width; ++at) {
-      unsigned byte = 0;
-      for (int k = 0; k < perByte; ++k, ++i) byte = byte << depth | (i < width ? indices[static_cast<std::size_t>(i)] : 0u);
-      row[static_cast<std::size_t>(at)] = static_cast<png_byte>(byte);
+    switch (depth) {
+      case 1: pack<1>(indices.data(), width, row.data()); break;
+      case 2: pack<2>(indices.data(), width, row.data()); break;
+      case 4: pack<4>(indices.data(), width, row.data()); break;
+      default: std::copy_n(indices.begin(), width, row.begin());
     }
     calls->writeRow(p, row.data());
   }
@@ -150,6 +168,10 @@ std::string encodeChangesPng(const GraphicsScreen& frame, const GraphicsScreen::
   for (int y = 0; y < part.height; ++y) {
     const std::uint8_t *now = rowAt(pixels, y), *was = rowAt(before, y);
     for (int x = 0; x < part.width; ++x) {
+      if (x + 8 <= part.width && std::memcmp(now + x, was + x, 8) == 0) {  // eight at a time where unchanged
+        x += 7;
+        continue;
+      }
       const int c = std::min<int>(now[x], 15);
       if (now[x] != was[x] && index[c] == 0) {
         index[c] = static_cast<png_byte>(palette.size());
@@ -162,6 +184,11 @@ std::string encodeChangesPng(const GraphicsScreen& frame, const GraphicsScreen::
     const std::uint8_t *now = rowAt(pixels, y), *was = rowAt(before, y);
     png_byte last = 0;
     for (int x = 0; x < part.width; ++x) {
+      if (last == 0 && x + 8 <= part.width && std::memcmp(now + x, was + x, 8) == 0) {
+        std::memset(row + x, 0, 8);  // eight unchanged after a see-through pixel: all see-through
+        x += 7;
+        continue;
+      }
       const png_byte mine = index[std::min<int>(now[x], 15)];
       // A pixel the terminal has already is see-through, unless its colour goes on the run of
       // the one before, which deflate then takes as one.
