@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   double changed = 0, pieces = 0, parts = 0, pieceArea = 0, partArea = 0, out = 0, payload = 0;
   double usCut = 0, usPresent = 0, usPng = 0;
   int n = 0, wholes = 0, edits = 0;
-  double wholeBytes = 0;
+  double wholeBytes = 0, seeThrough = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto png = decodePng(readFileBytes(files[i]));
     for (int y = 0; y < png.height; ++y)
@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
       for (const auto& p : pa) {
         partArea += p.width * p.height;
         payload += static_cast<double>(corridor::encodeFramePng(frame, p).size());
+        seeThrough += static_cast<double>(corridor::encodeChangesPng(frame, before, p).size());
       }
       usPng += microsSince(t);
     }
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   if (n == 0) return 1;
   std::printf("per frame: %.0f pixels changed; %.1f pieces of %.0f pixels; %.1f bands of %.0f pixels\n", changed / n,
               pieces / n, pieceArea / n, parts / n, partArea / n);
-  std::printf("per frame: %.0f bytes sent; bands whole as PNG %.0f bytes\n", out / n, payload / n);
+  std::printf("per frame: %.0f bytes sent; the bands as PNG %.0f bytes see-through, %.0f opaque\n", out / n,
+              seeThrough / n, payload / n);
   std::printf("per frame us: present %.0f; both cuts %.0f; PNG of bands %.0f\n", usPresent / n, usCut / n, usPng / n);
   std::printf("%d frames whole, %.0f bytes each; %.1f edits a frame\n", wholes, wholes ? wholeBytes / wholes : 0.0,
               static_cast<double>(edits) / n);
