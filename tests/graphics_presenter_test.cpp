@@ -44,9 +44,9 @@ GraphicsScreen tileFrame() {
 }
 
 // Every pixel different from its neighbours somewhere: a picture only an exact copy reproduces.
-GraphicsScreen noiseFrame() {
+GraphicsScreen noiseFrame(unsigned seed = 12345) {
   GraphicsScreen g;
-  unsigned v = 12345;
+  unsigned v = seed;
   for (int y = 0; y < GraphicsScreen::Height; ++y)
     for (int x = 0; x < GraphicsScreen::Width; ++x) {
       v = v * 1103515245u + 12345u;
@@ -224,17 +224,17 @@ class KittyImageModel {
           if (png.width != GraphicsScreen::Width || png.height != GraphicsScreen::Height)
             return ::testing::AssertionFailure() << "a whole image of " << png.width << "x" << png.height;
           pixels_.assign(static_cast<std::size_t>(png.width) * png.height, 0);
-          paste(png, 0, 0);
+          if (::testing::AssertionResult pasted = paste(png, 0, 0, false); !pasted) return pasted;
           ++wholes;
         } else if (action == "f") {
           if (pixels_.empty()) return ::testing::AssertionFailure() << "an edit before the image";
-          if (keyValue(keys, "r") != "1" || keyValue(keys, "i") != "1" || keyValue(keys, "X") != "1" ||
-              keyValue(keys, "q") != "2")
-            return ::testing::AssertionFailure() << "an edit that is not a quiet replacement in frame 1: " << keys;
+          if (keyValue(keys, "r") != "1" || keyValue(keys, "i") != "1" || keyValue(keys, "q") != "2")
+            return ::testing::AssertionFailure() << "an edit that is not a quiet one of frame 1: " << keys;
           const int x = std::stoi("0" + keyValue(keys, "x")), y = std::stoi("0" + keyValue(keys, "y"));
           if (x + png.width > GraphicsScreen::Width || y + png.height > GraphicsScreen::Height)
             return ::testing::AssertionFailure() << "an edit outside the image";
-          paste(png, x, y);
+          // X=1 replaces the pixels; otherwise the edit is blended over them.
+          if (::testing::AssertionResult pasted = paste(png, x, y, keyValue(keys, "X") != "1"); !pasted) return pasted;
           ++edits;
         } else {
           return ::testing::AssertionFailure() << "an unknown action " << action;
@@ -257,10 +257,28 @@ class KittyImageModel {
   int wholes = 0, edits = 0;
 
  private:
-  void paste(const Png& png, int x0, int y0) {
+  // The picture's pixels as the colours they show, by their palette's RGB; blended, a see-through
+  // pixel leaves the one under it, and one partly see-through is a fault (its colour would be mixed).
+  ::testing::AssertionResult paste(const Png& png, int x0, int y0, bool blend) {
+    if (png.colourType != PNG_COLOR_TYPE_PALETTE) return ::testing::AssertionFailure() << "a picture without a palette";
+    std::vector<int> colours;
+    for (const png_color& c : png.palette) {
+      int colour = 0;
+      while (colour < 16 && !(egaColour(colour).r == c.red && egaColour(colour).g == c.green && egaColour(colour).b == c.blue))
+        ++colour;
+      colours.push_back(colour);
+    }
     for (int y = 0; y < png.height; ++y)
-      for (int x = 0; x < png.width; ++x)
-        pixels_[static_cast<std::size_t>(y0 + y) * GraphicsScreen::Width + x0 + x] = png.index(x, y);
+      for (int x = 0; x < png.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(png.index(x, y));
+        if (i >= colours.size()) return ::testing::AssertionFailure() << "an index past the palette";
+        const int alpha = i < png.alpha.size() ? png.alpha[i] : 255;
+        if (alpha == 0 && blend) continue;
+        if (alpha != 255) return ::testing::AssertionFailure() << "a pixel of opacity " << alpha;
+        if (colours[i] == 16) return ::testing::AssertionFailure() << "a colour not of the 16";
+        pixels_[static_cast<std::size_t>(y0 + y) * GraphicsScreen::Width + x0 + x] = colours[i];
+      }
+    return ::testing::AssertionSuccess();
   }
   std::vector<int> pixels_;
 };
@@ -288,8 +306,8 @@ TEST(KittyPresenter, SendsWhatChangedAsEditsThatComposeToEveryFrame) {
   }
   EXPECT_EQ(terminal.wholes, 1) << "only edits after the first";
   EXPECT_EQ(presenter->present(frame, g), "") << "nothing changed, nothing sent";
-  // Changes side by side on the same rows, mirrored, and one column apart from one of them: each far
-  // one an edit of its own, not one box over the noise between them.
+  // Changes side by side on the same rows, mirrored, and one column apart from one of them: the
+  // noise between them is not sent, whether they go as one edit or two.
   const int editsBefore = terminal.edits;
   frame.fillBox(4, 200, 9, 260, 3);
   frame.fillBox(630, 200, 635, 260, 3);
@@ -297,8 +315,9 @@ TEST(KittyPresenter, SendsWhatChangedAsEditsThatComposeToEveryFrame) {
   const std::string mirrored = presenter->present(frame, g);
   ASSERT_TRUE(terminal.apply(mirrored));
   EXPECT_EQ(terminal.wrongPixels(frame), 0);
-  EXPECT_EQ(terminal.edits - editsBefore, 2);
+  EXPECT_LE(terminal.edits - editsBefore, 2);
   EXPECT_LT(mirrored.size() * 10, first.size());
+  EXPECT_LT(mirrored.size(), 1500u) << "about 750 pixels changed, between 38,000 of noise";
   // A change too large for one chunk: an edit in many, each still an edit of frame 1.
   unsigned v = 99;
   for (int y = 100; y < 250; ++y)
@@ -313,11 +332,19 @@ TEST(KittyPresenter, SendsWhatChangedAsEditsThatComposeToEveryFrame) {
   EXPECT_EQ(terminal.wholes, 1);
   EXPECT_EQ(terminal.wrongPixels(frame), 0);
 
-  // Most of the picture changed: one whole image again; the same after the screen was blanked and
-  // at another size, which takes the placement away.
+  // Most of the picture drawn over in one colour: an edit, a solid run over what was there.
   frame.fillBox(0, 0, 639, 300, 9);
+  const std::string filled = presenter->present(frame, g);
+  ASSERT_TRUE(terminal.apply(filled));
+  EXPECT_EQ(terminal.wholes, 1);
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
+  EXPECT_LT(filled.size() * 10, first.size());
+  // All of it changed, no colour where it was (a new picture): one whole image again; the same
+  // after the screen was blanked and at another size, which takes the placement away.
+  frame = noiseFrame(777);
   ASSERT_TRUE(terminal.apply(presenter->present(frame, g)));
   EXPECT_EQ(terminal.wholes, 2);
+  EXPECT_EQ(terminal.wrongPixels(frame), 0);
   presenter->screenBlanked();
   frame.plot(1, 1, 4);
   ASSERT_TRUE(terminal.apply(presenter->present(frame, g)));

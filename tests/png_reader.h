@@ -17,6 +17,8 @@ struct Png {
   int width = 0, height = 0;
   int colourType = -1, bitDepth = 0;
   std::vector<png_color> palette;
+  // The palette's opacities from its tRNS chunk: entries past its end are opaque.
+  std::vector<std::uint8_t> alpha;
   // One byte a pixel for palette pictures (the index), three for RGB ones.
   std::vector<std::uint8_t> pixels;
 
@@ -60,6 +62,9 @@ inline Png decodePng(const std::string& bytes) {
     int entries = 0;
     png_get_PLTE(png, info, &palette, &entries);
     out.palette.assign(palette, palette + entries);
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) & PNG_INFO_tRNS) out.alpha.assign(alpha, alpha + alphas);
     png_set_packing(png);  // 1, 2 and 4-bit indices to one byte each
   } else {
     png_set_strip_16(png);

@@ -73,6 +73,11 @@ std::unique_ptr<GraphicsPresenter> makeRecordPresenter(const std::string& dir);
 std::string encodeFramePng(const GraphicsScreen& frame);
 // The part of the frame in `part` (frame pixels) the same way; empty where it is not inside.
 std::string encodeFramePng(const GraphicsScreen& frame, const PixelBox& part);
+// The part of the frame in `part` as it changed since `before`: the pixels that differ in their
+// colours, every other one see-through or in the colour it has, for composing over `before`; a
+// palette of the changed pixels' colours, in as few bits a pixel as hold them. Empty where `part`
+// is not inside.
+std::string encodeChangesPng(const GraphicsScreen& frame, const GraphicsScreen::Pixels& before, const PixelBox& part);
 // True when libpng is there to encode frames, opening it the first time.
 bool framePngAvailable();
 

@@ -2,6 +2,7 @@
 // into the fitted cells itself: a few kilobytes where raw pixels at the shown size would be
 // megabytes; after the first, a frame sends only the parts of it that changed.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -44,28 +45,34 @@ std::string base64(std::string_view bytes) {
 // Rows of changes closer than this share one edit: each edit costs a PNG's headers.
 constexpr int kEditGap = 16;
 
-// What a part of the frame costs as PNG, roughly: its pixels that are neither the pixel before
-// them nor the one above, which deflate cannot take from what came before. Over the saver's frames
-// a part's PNG is close to twice that many bytes, and an edit's headers and keys some 200 bytes more.
-long surprises(const GraphicsScreen& frame, const PixelBox& p) {
+// What a part of the frame costs as PNG, roughly: the colour changes along its rows, counted on one
+// row in kSampleRows (guess enough, and a fraction of the work). The picture of an edit is the
+// pixels changed since `before` in their colours and the rest see-through; without `before`, it is
+// the part as it is.
+constexpr int kSampleRows = 4;
+long colourChanges(const GraphicsScreen& frame, const GraphicsScreen::Pixels* before, const PixelBox& p) {
   constexpr int W = GraphicsScreen::Width;
-  const std::uint8_t* pixels = frame.pixels().data();
+  constexpr std::uint8_t kSeeThrough = 16;
   long n = 0;
-  for (int y = p.y; y < p.y + p.height; ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * W + p.x;
-    if (y == p.y) {
-      n += 1;
-      for (int x = 1; x < p.width; ++x) n += row[x] != row[x - 1];
-      continue;
+  std::array<std::uint8_t, W> row{};
+  for (int y = p.y; y < p.y + p.height; y += kSampleRows) {
+    const std::size_t at = static_cast<std::size_t>(y) * W + p.x;
+    const std::uint8_t* now = frame.pixels().data() + at;
+    if (before) {
+      // As encodeChangesPng() has it: a pixel unchanged goes on the run of its colour before it.
+      const std::uint8_t* was = before->data() + at;
+      for (int x = 0; x < p.width; ++x)
+        row[x] = now[x] != was[x] || (x > 0 && row[x - 1] == now[x]) ? now[x] : kSeeThrough;
+    } else {
+      std::copy(now, now + p.width, row.begin());
     }
-    const std::uint8_t* up = row - W;
-    n += row[0] != up[0];
-    for (int x = 1; x < p.width; ++x) n += (row[x] != row[x - 1]) & (row[x] != up[x]);
+    n += 1;
+    for (int x = 1; x < p.width; ++x) n += row[x] != row[x - 1];
   }
-  return n;
+  return n * kSampleRows;
 }
 // An edit's headers and keys, in the same measure.
-constexpr long kEditSurprises = 100;
+constexpr long kEditChanges = 100;
 
 // Appends one graphics command, its payload cut into chunks; the keys go with the first chunk,
 // `continued` with every later one (m=1 says more follow, m=0 ends the command).
@@ -90,38 +97,32 @@ class KittyPresenter : public GraphicsPresenter {
   std::string present(const GraphicsScreen& frame, const TerminalGeometry& g) override {
     const CellBox cells = fitCells(g);
     if (cells.cols <= 0) return {};
-    // The changes in bands of rows, and the same cut finer, along the rows too.
-    std::vector<PixelBox> parts, pieces;
+    // The edits that show the changes, unless the whole picture goes.
+    std::vector<PixelBox> edits;
     if (!whole_ && cells.col == shownCells_.col && cells.row == shownCells_.row && cells.cols == shownCells_.cols &&
         cells.rows == shownCells_.rows) {
+      // The changes in bands of rows, each band one edit. Cutting a band further into the boxes of
+      // its changes saves nothing now that what lies between them goes see-through: deflate
+      // takes those runs for a few bytes a row, less than another edit's headers.
       constexpr PixelBox kAll{0, 0, GraphicsScreen::Width, GraphicsScreen::Height};
-      pieces = changedParts(frame, shown_, kEditGap, kAll);
-      if (pieces.empty()) return {};
+      edits = changedParts(frame, shown_, kEditGap, kAll, false);
+      if (edits.empty()) return {};
+      // Where the changes cover most of the picture, one PNG of it may be fewer bytes than the
+      // edits: a picture changed all over (a new wallpaper) rather than drawn on, where the edits
+      // would need a colour more than the picture's 16 for the see-through pixels.
       long area = 0;
-      for (const PixelBox& p : pieces) area += static_cast<long>(p.width) * p.height;
-      if (area * 2 <= static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height)
-        parts = changedParts(frame, shown_, kEditGap, kAll, false);
+      for (const PixelBox& e : edits) area += static_cast<long>(e.width) * e.height;
+      if (area * 2 > static_cast<long>(GraphicsScreen::Width) * GraphicsScreen::Height) {
+        long guess = 0;
+        for (const PixelBox& e : edits) guess += colourChanges(frame, &shown_, e) + kEditChanges;
+        if (colourChanges(frame, nullptr, kAll) <= guess) edits.clear();
+      }
     }
     std::string out = "\x1b[?25l";
-    if (parts.empty()) {
+    if (edits.empty()) {
       appendWhole(out, frame, cells);
     } else {
-      // Each band goes as one edit or, where that looks fewer bytes, as edits of the finer pieces
-      // in it: an edit's headers against the pixels between them. The sizes are guessed rather
-      // than both encoded, which took twice the deflating for a few bytes in a thousand. Both cuts
-      // begin at the same bands, so each piece lies in one.
-      auto piece = pieces.begin();
-      for (const PixelBox& part : parts) {
-        const auto first = piece;
-        long apart = 0;
-        for (; piece != pieces.end() && piece->y < part.y + part.height; ++piece)
-          apart += surprises(frame, *piece) + kEditSurprises;
-        if (piece - first > 1 && apart < surprises(frame, part) + kEditSurprises) {
-          for (auto p = first; p != piece; ++p) appendEdit(out, frame, *p);
-        } else {
-          appendEdit(out, frame, part);
-        }
-      }
+      for (const PixelBox& e : edits) appendEdit(out, frame, e);
     }
     shown_ = frame.pixels();
     shownCells_ = cells;
@@ -137,12 +138,14 @@ class KittyPresenter : public GraphicsPresenter {
   void screenBlanked() override { whole_ = true; }
 
  private:
-  // a=f with r=1 edits the image's root frame, the one shown; X=1 replaces its pixels rather than
-  // blending over them. Every chunk says a=f and r=1: older kitty (0.26, as in Debian 12) takes the
-  // frame number from the last chunk and would otherwise add the edit as a new frame.
-  static void appendEdit(std::string& out, const GraphicsScreen& frame, const PixelBox& p) {
-    appendCommand(out, "a=f,r=1,i=1,f=100,X=1,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
-                  "a=f,r=1,q=2", encodeFramePng(frame, p));
+  // a=f with r=1 edits the image's root frame, the one shown, blending the edit over it: the
+  // pixels that did not change go see-through, so that the edit is little more than a mask of the
+  // ones that did, in their few colours. Every chunk says a=f and r=1: older kitty (0.26, as in
+  // Debian 12) takes the frame number from the last chunk and would otherwise add the edit as a
+  // new frame.
+  void appendEdit(std::string& out, const GraphicsScreen& frame, const PixelBox& p) const {
+    appendCommand(out, "a=f,r=1,i=1,f=100,q=2,x=" + std::to_string(p.x) + ",y=" + std::to_string(p.y),
+                  "a=f,r=1,q=2", encodeChangesPng(frame, shown_, p));
   }
 
   void appendWhole(std::string& out, const GraphicsScreen& frame, const CellBox& cells) {
