@@ -94,10 +94,11 @@ class StoreChannel {
   // The next reply on the stream.
   std::optional<store::Message> receive() {
     store::Message reply;
+    bool toldSlow = false;
     for (;;) {
       store::FrameStatus status = store::takeMessage(in_, assembly_, reply);
       if (status == store::FrameStatus::Complete) return reply;
-      if (status == store::FrameStatus::Malformed || !awaitReply()) return breakOff();
+      if (status == store::FrameStatus::Malformed || !awaitReply(toldSlow)) return breakOff();
       char buf[65536];
       ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
       if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -124,13 +125,17 @@ class StoreChannel {
     }
     return true;
   }
-  bool awaitReply() {
-    if (slowReply_) {
+  // `toldSlow`: the slow reply was told of already; a reply that comes in pieces tells it once.
+  bool awaitReply(bool& toldSlow) {
+    if (slowReply_ && !toldSlow) {
       pollfd p{fd_, POLLIN, 0};
       int ready;
       while ((ready = ::poll(&p, 1, kSlowReplyMs)) < 0 && errno == EINTR) {
       }
-      if (ready == 0) slowReply_();
+      if (ready == 0) {
+        toldSlow = true;
+        slowReply_();
+      }
     }
     return await(POLLIN);
   }
@@ -147,8 +152,8 @@ class StoreChannel {
   bool broken_ = false;
   std::string in_;
   store::MessageAssembly assembly_;
-  std::vector<std::string> ahead_;
-  std::function<void()> slowReply_;  // the requests sent ahead whose replies are still to be taken, as sent
+  std::vector<std::string> ahead_;  // the requests sent ahead whose replies are still to be taken, as sent
+  std::function<void()> slowReply_;
 };
 
 }  // namespace corridor
