@@ -218,18 +218,19 @@ int main() {
                      [&] {
                        // Back on sub-menu B, slot 2, whichever connection the start takes.
                        for (int connection = 1; connection <= 3; ++connection) root.leaveStateIn(session, connection);
-                     }};
+                     },
+                     {}};
   };
   contenders.push_back(cordoContender("cordo", cordo));
   // Another build's cordo (CORDO_BENCH_COMPARE=its build folder), measured beside this one: the
   // figures of a change before and after it, in one run.
   const char* compareDir = std::getenv("CORDO_BENCH_COMPARE");
   const std::string compared = compareDir && *compareDir ? std::string(compareDir) + "/cordo" : "";
-  contenders.push_back({"dialog --menu, 26 items", dialogArgv, {}, cancelShown});
+  contenders.push_back({"dialog --menu, 26 items", dialogArgv, {}, cancelShown, [] {}, {}});
   const bool haveWhiptail = installed("whiptail");
-  if (haveWhiptail) contenders.push_back({"whiptail --menu, 26 items", whiptailArgv, {}, cancelShown});
+  if (haveWhiptail) contenders.push_back({"whiptail --menu, 26 items", whiptailArgv, {}, cancelShown, [] {}, {}});
   contenders.push_back({"bare curses draw of 80x25", {BuildDir + "/bare_curses_draw"}, {},
-                        [](PtySession& pty) { return rowHas(pty, 25, "END of the bare draw"); }});
+                        [](PtySession& pty) { return rowHas(pty, 25, "END of the bare draw"); }, [] {}, {}});
   if (!compared.empty()) contenders.push_back(cordoContender("cordo of CORDO_BENCH_COMPARE", compared));
   // The floor of any start: spawned and waited for, with no terminal of its own to set up.
   std::vector<double> trues;

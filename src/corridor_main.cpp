@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/menu_report.h"
 #include "common/program_options.h"
 #include "console/console.h"
 #include "console/music_player.h"
@@ -129,7 +130,13 @@ std::optional<std::vector<std::string>> passGate() {
 }
 
 // The pipe on which cordo learns where the program ended; -1 when started without cordo.
-int reportDescriptor() { return inheritedDescriptor("CORDO_REPORT_FD"); }
+int reportDescriptor() { return inheritedDescriptor(corridor::kReportVariable); }
+
+// The program is ending: cordo is told now, and wakes while the rest of the ending is done.
+void sayEndingSoon(int fd) {
+  if (fd < 0) return;
+  if (::write(fd, &corridor::kEndingSoon, 1) < 0) { /* cordo is gone */ }
+}
 
 // Who the who-am-I answer the program gives itself names, cut out as the start cuts it from its
 // capture file.
@@ -274,6 +281,7 @@ int corridor::runMenuProgram(int argc, char** argv) {
         startProgram(con, session);
       } catch (const ProgramEnd& end) {
         status = end.status;
+        sayEndingSoon(report);
       } catch (const std::exception& e) {
         failure = e.what();
         status = 70;

@@ -184,6 +184,9 @@ TEST_F(StartCommand, HowTheMenuProgramEndedDecidesTheStatus) {
       {"exit 3\n", 1, "ended with status 3 without saying where it ended"},
       {"kill -9 $$\n", 1, "was ended by signal 9"},
       {"printf '/half-written' >&\"$CORDO_REPORT_FD\"\n", 1, "ended with status 0"},
+      // Said it was ending first, as the menu does once it knows.
+      {"printf '\\f' >&\"$CORDO_REPORT_FD\"; printf '%s\\n' \"$PWD\" >&\"$CORDO_REPORT_FD\"; rm -f CHOICE.BAT\n", 0, ""},
+      {"printf '\\f' >&\"$CORDO_REPORT_FD\"; kill -9 $$\n", 1, "was ended by signal 9"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.ending);

@@ -65,12 +65,21 @@ HandOffBatch takeHandOffBatch(const SessionFolder& session, const std::string& r
     return refused("the menu ended in " + where + ", outside the session folder " + session.path +
                    "; its batch was not run");
 
-  auto name = findBatchName(dir.fd);
-  if (!name) return {};
-  const std::string path = where + "/" + *name;
   // O_NONBLOCK: a FIFO put in its place must not hold the session up before it is refused.
-  Fd batch{openat(dir.fd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (batch.fd < 0 && errno == ENOENT) return {};
+  auto openBatch = [&](const std::string& name) {
+    return openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  };
+  // The name as the menu writes it wins over the others, so the folder is looked through only
+  // when it is not there.
+  std::optional<std::string> name = kBatchName;
+  Fd batch{openBatch(*name)};
+  if (batch.fd < 0 && errno == ENOENT) {
+    name = findBatchName(dir.fd);
+    if (!name) return {};
+    batch.fd = openBatch(*name);
+    if (batch.fd < 0 && errno == ENOENT) return {};
+  }
+  const std::string path = where + "/" + *name;
   if (batch.fd < 0 && errno == ELOOP) return refused(path + " is a link; it was not run");
   struct stat st;
   if (batch.fd < 0 || fstat(batch.fd, &st) != 0)

@@ -2,6 +2,7 @@
 #include "cordo/menu_standby.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -9,13 +10,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "common/menu_report.h"
 
 #include "cordo/child_process.h"
 
@@ -24,19 +29,36 @@ namespace cordo {
 namespace {
 
 constexpr char kGo = 'g';
+constexpr char kWake = 'w';
 
 void closeFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
-// In the waiting child: the word to run, or the end of cordo.
+// In the waiting child: the word to run, or the end of cordo. Woken ahead of it, the child looks
+// for it without sleeping for a while, then sleeps until it comes.
 bool awaitGo(int fd) {
-  char c = 0;
-  ssize_t n;
-  while ((n = read(fd, &c, 1)) < 0 && errno == EINTR) {
+  std::optional<std::chrono::steady_clock::time_point> lookUntil;
+  for (;;) {
+    char c = 0;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (std::chrono::steady_clock::now() < *lookUntil) {
+        sched_yield();
+      } else {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      }
+      continue;
+    }
+    if (n != 1) return false;
+    if (c == kGo) return true;
+    if (c == kWake && !lookUntil) {
+      lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(corridor::kSoonWithinMicroseconds);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
   }
-  return n == 1 && c == kGo;
 }
 
 // The pages the menu will use, made its own now rather than one fault at a time once it runs. A
@@ -148,6 +170,12 @@ bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
   goFd_ = go[1];
   reportFd_ = report[0];
   return true;
+}
+
+void MenuStandby::wake() {
+  if (pid_ <= 0) return;
+  while (write(goFd_, &kWake, 1) < 0 && errno == EINTR) {
+  }
 }
 
 bool MenuStandby::release(int& pid, int& reportFd) {

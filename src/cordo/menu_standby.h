@@ -18,6 +18,9 @@ class MenuStandby {
   // never returns. False when it could not be forked: the next turn forks its menu then.
   bool prepare(const std::function<void(int reportFd)>& run);
   bool ready() const { return pid_ > 0; }
+  // The menu before it has reported: the waiting menu wakes now and looks for the word to run
+  // without sleeping again for a while, so that a turn that ends soon finds it awake.
+  void wake();
   // Lets it run: its process id and the read end of its report pipe, now the caller's. False when
   // there is none or it is gone.
   bool release(int& pid, int& reportFd);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <sstream>
 #include <utility>
 
+#include "common/menu_report.h"
 #include "common/program_options.h"
 
 #include "cordo/batch_interpreter.h"
@@ -39,7 +42,6 @@ namespace cordo {
 
 namespace {
 
-constexpr const char* kReportVariable = "CORDO_REPORT_FD";
 constexpr const char* kStoreVariable = "CORDO_STORE_FD";
 constexpr const char* kGateVariable = "CORDO_GATE_FD";
 // How long a menu has to itself before the next turn's is forked beside it: past its first
@@ -117,11 +119,22 @@ bool endedBySignalKey(int waitStatus) {
   return WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 128 + SIGINT || WEXITSTATUS(waitStatus) == 128 + SIGQUIT);
 }
 
-// The report: the first line in the pipe, when it says where the menu ended.
+// The terminal's modes as cordo found them, set again where something changed them (a menu that
+// was killed, an item that left them changed).
+void restoreModes(const termios& modes) {
+  termios now{};
+  if (tcgetattr(0, &now) == 0 && std::memcmp(&now, &modes, sizeof now) == 0) return;
+  tcsetattr(0, TCSANOW, &modes);
+}
+
+// The report: the first line in the pipe, when it says where the menu ended (after the word that
+// it is ending, when that came first).
 std::optional<std::string> reportIn(const std::string& text) {
-  size_t end = text.find('\n');
-  if (end == std::string::npos || end == 0 || text[0] != '/') return std::nullopt;
-  return text.substr(0, end);
+  const size_t start = text.find_first_not_of(corridor::kEndingSoon);
+  if (start == std::string::npos) return std::nullopt;
+  const size_t end = text.find('\n', start);
+  if (end == std::string::npos || end == start || text[start] != '/') return std::nullopt;
+  return text.substr(start, end - start);
 }
 
 // What is in the pipe now, without waiting: a command the menu started may still hold the other
@@ -147,13 +160,21 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
   ended = exited < 0;
   pollfd watched[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
   bool waited = false;
+  // Once the menu has said it is ending, its report is looked for without sleeping for a while:
+  // a sleeping cordo would take longer to wake than the menu takes to end.
+  std::optional<std::chrono::steady_clock::time_point> lookUntil;
   while (!ended && !reportIn(text)) {
-    const int ready = poll(watched, 2, waited ? -1 : kMenuSettlesMs);
+    const bool looking = lookUntil && std::chrono::steady_clock::now() < *lookUntil;
+    const int ready = poll(watched, 2, looking ? 0 : waited ? -1 : kMenuSettlesMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (ready == 0) {
+      if (looking) {
+        sched_yield();
+        continue;
+      }
       waited = true;
       settled();
       continue;
@@ -163,6 +184,8 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
       readWaiting(fd, text);
       // Closed by every writer: only the menu's end is left to see.
       if (text.size() == before && !(watched[0].revents & POLLIN)) watched[0].fd = -1;
+      if (!lookUntil && text.find(corridor::kEndingSoon) != std::string::npos)
+        lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(corridor::kSoonWithinMicroseconds);
     }
     ended = watched[1].revents != 0;
   }
@@ -176,7 +199,7 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
 // and is told the report pipe and the store's socket as the corridor program is; the first menu of
 // a login the gate too.
 [[noreturn]] void runMenuInChild(MenuProgram menu, int reportFd, int storeFd, int gateFd = -1) {
-  setenv(kReportVariable, std::to_string(reportFd).c_str(), 1);
+  setenv(corridor::kReportVariable, std::to_string(reportFd).c_str(), 1);
   setenv(kStoreVariable, std::to_string(storeFd).c_str(), 1);
   if (gateFd >= 0) setenv(kGateVariable, std::to_string(gateFd).c_str(), 1);
   // As ps and top show it.
@@ -198,7 +221,7 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
 int startMenuProgram(const CordoSettings& settings, int storeFd, const int fds[2], std::string& error) {
   ChildOptions options;
   options.inheritedFds = {fds[1], storeFd};
-  options.addedEnvironment.push_back(std::string(kReportVariable) + "=" + std::to_string(fds[1]));
+  options.addedEnvironment.push_back(std::string(corridor::kReportVariable) + "=" + std::to_string(fds[1]));
   options.addedEnvironment.push_back(std::string(kStoreVariable) + "=" + std::to_string(storeFd));
   return startChild({settings.corridorPath}, options, error);
 }
@@ -256,6 +279,8 @@ MenuRun awaitMenu(const MenuStart& start, MenuProgram menu, int storeFd, int pre
   bool ended = !menu;
   auto forkNext = [&] { standby.prepare([&](int nextReport) { runMenuInChild(menu, nextReport, storeFd); }); };
   std::string text = menu ? awaitReport(reportFd, pid, ended, forkNext) : std::string();
+  // The next menu wakes while the batch is taken; it is let go once the batch has run.
+  if (reportIn(text)) standby.wake();
   if (!ended && reportIn(text)) {
     close(reportFd);
     return {reportIn(text), "", 0, 0, pid};
@@ -328,7 +353,7 @@ void setUpEnvironment(const CordoSettings& settings) {
   const char* path = std::getenv("PATH");
   std::string rest = (path && *path) ? path : "/usr/local/bin:/usr/bin:/bin";
   setenv("PATH", (settings.networkDir + ":" + rest).c_str(), 1);
-  unsetenv(kReportVariable);
+  unsetenv(corridor::kReportVariable);
   unsetenv(kStoreVariable);
   unsetenv(kGateVariable);
   unsetenv("CORDO_WARNED");
@@ -452,7 +477,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
   auto endedBySignal = [&]() -> std::optional<int> {
     int sig = endingSignal();
     if (!sig) return std::nullopt;
-    if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+    if (haveTerminal) restoreModes(terminalModes);
     return 128 + sig;
   };
 
@@ -480,7 +505,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
       close(first->gateFd);
       if (first->start.pid > 0) waitChild(first->start.pid);
       if (first->start.reportFd >= 0) close(first->start.reportFd);
-      if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+      if (haveTerminal) restoreModes(terminalModes);
     }
     for (const auto& note : started.notes) std::cerr << note << std::endl;
     complain(started.error);
@@ -512,7 +537,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     MenuRun run = awaitMenu(start, menu, store.socketFd, std::exchange(previousEnding, -1), standby);
     // A menu program that was killed leaves the terminal as it had set it, mouse reports too,
     // which would reach the next program as typed text.
-    if (haveTerminal) tcsetattr(0, TCSANOW, &terminalModes);
+    if (haveTerminal) restoreModes(terminalModes);
     if (haveTerminal && !run.directory) host.write(corridor::MouseReportingOff);
     if (auto status = endedBySignal()) return record.end(*status);
     if (!run.directory) {
