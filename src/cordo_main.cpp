@@ -3,4 +3,4 @@
 #include "cordo/start_command.h"
 #include "menu_program.h"
 
-int main(int argc, char** argv) { return cordo::runStartCommand(argc, argv, corridor::runMenuProgram); }
+int main(int argc, char** argv) { return cordo::runStartCommand(argc, argv, {corridor::runMenuProgram, corridor::prepareMenuProgram}); }

@@ -2,4 +2,4 @@
 // puts a stand-in menu. Never installed.
 #include "cordo/start_command.h"
 
-int main(int argc, char** argv) { return cordo::runStartCommand(argc, argv, nullptr); }
+int main(int argc, char** argv) { return cordo::runStartCommand(argc, argv, cordo::MenuProgram{}); }

@@ -209,6 +209,12 @@ bool terminalIsUsable() {
   return check.usable;
 }
 
+// The terminal made ahead by prepareMenuProgram, waiting for the run.
+std::unique_ptr<corridor::CursesTerminal>& preparedTerminal() {
+  static std::unique_ptr<corridor::CursesTerminal> prepared;
+  return prepared;
+}
+
 }  // namespace
 
 int corridor::runMenuProgram(int argc, char** argv) {
@@ -236,9 +242,10 @@ int corridor::runMenuProgram(int argc, char** argv) {
   std::vector<std::string> unsaid;
   // What the sound device has to say waits until the terminal is ours no more.
   std::ostringstream soundErrors;
-  std::unique_ptr<CursesTerminal> terminalOwner;
+  std::unique_ptr<CursesTerminal> terminalOwner = std::move(preparedTerminal());
   try {
-    terminalOwner = std::make_unique<CursesTerminal>();
+    if (terminalOwner) terminalOwner->takeTerminal();
+    else terminalOwner = std::make_unique<CursesTerminal>();
   } catch (const std::exception& e) {
     std::cerr << "corridor: " << e.what() << "\n";
     return 1;
@@ -313,6 +320,16 @@ int corridor::runMenuProgram(int argc, char** argv) {
   // ended on a failure reports, so that cordo runs its batch and ends with its status.
   if (status == 0 || status == FailedStatus) reportFinalDirectory(report, finalDirectory);
   return status;
+}
+
+void corridor::prepareMenuProgram() {
+  // Quietly: the run checks again and says what is wrong.
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) || !checkTerminalType().usable) return;
+  try {
+    preparedTerminal() = std::make_unique<CursesTerminal>(CursesTerminal::Waiting{});
+  } catch (const std::exception&) {
+    // The run sets curses up itself, and says why it cannot.
+  }
 }
 
 #ifndef CORRIDOR_MENU_LINKED_IN

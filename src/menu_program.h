@@ -7,4 +7,9 @@ namespace corridor {
 // The whole menu program, as its main; returns its exit status.
 int runMenuProgram(int argc, char** argv);
 
+// In a process that will run the menu program later, while another program has the terminal:
+// curses set up for it without touching the terminal, so that the run takes it over at once.
+// Where it cannot be, the run sets it up itself as always.
+void prepareMenuProgram();
+
 }  // namespace corridor

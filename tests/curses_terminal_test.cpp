@@ -296,8 +296,7 @@ std::string hexOf(const KeyValue& key) {
 
 // Runs in the child on the pseudo-terminal: shows the probe screen and logs every key on row 12;
 // "b" asks for a bell from another thread, "q" ends. `mouse`: with mouse reports on.
-int runProbeWith(bool mouse) {
-  CursesTerminal term;
+int runProbeOn(CursesTerminal& term, bool mouse) {
   term.setMouse(mouse);
   TextScreen model = probeModel();
   std::string log = "keys:";
@@ -322,7 +321,31 @@ int runProbeWith(bool mouse) {
   return 0;
 }
 
+int runProbeWith(bool mouse) {
+  CursesTerminal term;
+  return runProbeOn(term, mouse);
+}
+
 int runProbe() { return runProbeWith(false); }
+
+// The terminal set up while another program (an item) has the terminal in modes of its own (no
+// echo), which writes "set up" once it is; on a key the item ends, giving back the modes it
+// found, and the probe runs on the terminal taken over.
+int runWaitingProbe() {
+  termios found{};
+  tcgetattr(STDIN_FILENO, &found);
+  termios item = found;
+  item.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  tcsetattr(STDIN_FILENO, TCSANOW, &item);
+  CursesTerminal term{CursesTerminal::Waiting{}};
+  std::printf("set up\n");
+  std::fflush(stdout);
+  char key[64];
+  if (read(STDIN_FILENO, key, sizeof key) <= 0) return 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &found);
+  term.takeTerminal();
+  return runProbeOn(term, false);
+}
 
 // The probe with mouse reports on; once it has ended, what the next program would read from the
 // terminal is written out as "left:" and its bytes in hex.
@@ -410,6 +433,39 @@ TEST(CursesTerminal, DecodesKeysRingsBellsAndRestoresTheTerminalOnHangUp) {
   ASSERT_EQ(tcgetattr(pty.masterFd(), &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_TRUE(modes.c_lflag & ECHO);
+}
+
+TEST(CursesTerminal, SetUpWaitingLeavesTheTerminalAloneUntilTakenOver) {
+  PtySession pty(runWaitingProbe);
+  ASSERT_TRUE(pty.waitForText("set up"));
+  EXPECT_EQ(pty.output(), "set up\r\n") << "nothing of curses before the terminal is taken over";
+  termios modes{};
+  ASSERT_EQ(tcgetattr(pty.masterFd(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "the item's modes, as it set them";
+  EXPECT_FALSE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_oflag & ONLCR);
+
+  pty.sendKeys("\n");
+  ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+  EXPECT_EQ(pty.rowText(1), utf8(U'\u2554') + repeat(utf8(U'\u2550'), 78) + utf8(U'\u2557'));
+  EXPECT_EQ(pty.cell(2, 3).fg, 11);
+  EXPECT_EQ(pty.cell(2, 3).bg, 1);
+  EXPECT_EQ(pty.rowText(25), "BOTTOM ROW");
+  ASSERT_EQ(tcgetattr(pty.masterFd(), &modes), 0);
+  EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(modes.c_oflag & ONLCR);
+  EXPECT_FALSE(modes.c_iflag & ICRNL);
+  // Typed text beyond ASCII comes whole (as the code page 437 byte), Enter as a carriage return.
+  pty.sendKeys("\xc3\xa9");
+  pty.sendKey(TermKey::Enter);
+  ASSERT_TRUE(pty.waitForText("keys:82|0D|")) << pty.rowText(12);
+  pty.sendKeys("q");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  // The modes the terminal had when it was taken over, the item's end.
+  ASSERT_EQ(tcgetattr(pty.masterFd(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_oflag & ONLCR);
 }
 
 // The probe's log of keys, which runs on from row 12 into the rows below it.

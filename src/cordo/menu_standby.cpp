@@ -131,7 +131,7 @@ void letReadOnlyPagesGo() {
 
 }  // namespace
 
-bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
+bool MenuStandby::prepare(void (*ahead)(), const std::function<void(int reportFd)>& run) {
   dismiss();
   int report[2], go[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
@@ -153,6 +153,7 @@ bool MenuStandby::prepare(const std::function<void(int reportFd)>& run) {
     // The character set the menu's terminal takes from the locale, loaded once the way it will
     // ask for it; the menu's own call then finds it loaded.
     std::setlocale(LC_CTYPE, "");
+    if (ahead) ahead();
     if (!awaitGo(go[0])) _exit(0);
     close(go[0]);
     run(report[1]);

@@ -14,9 +14,10 @@ class MenuStandby {
   MenuStandby(const MenuStandby&) = delete;
   MenuStandby& operator=(const MenuStandby&) = delete;
 
-  // Forks the waiting menu. Released, it calls `run` with the write end of its report pipe and
-  // never returns. False when it could not be forked: the next turn forks its menu then.
-  bool prepare(const std::function<void(int reportFd)>& run);
+  // Forks the waiting menu. It calls `ahead` (when there is one) at once, then waits; released,
+  // it calls `run` with the write end of its report pipe and never returns. False when it could
+  // not be forked: the next turn forks its menu then.
+  bool prepare(void (*ahead)(), const std::function<void(int reportFd)>& run);
   bool ready() const { return pid_ > 0; }
   // The menu before it has reported: the waiting menu wakes now and looks for the word to run
   // without sleeping again for a while, so that a turn that ends soon finds it awake.

@@ -208,7 +208,7 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
   char* argv[] = {name, nullptr};
   int status = 70;  // what the menu program ends with on a failure of its own
   try {
-    status = menu(1, argv);
+    status = menu.run(1, argv);
   } catch (...) {
   }
   std::cout.flush();
@@ -277,7 +277,9 @@ MenuRun awaitMenu(const MenuStart& start, MenuProgram menu, int storeFd, int pre
   // The linked-in menu does nothing once it has reported but end, so its batch is taken at once;
   // a menu program of its own has ended before its batch is.
   bool ended = !menu;
-  auto forkNext = [&] { standby.prepare([&](int nextReport) { runMenuInChild(menu, nextReport, storeFd); }); };
+  auto forkNext = [&] {
+    standby.prepare(menu.prepare, [&](int nextReport) { runMenuInChild(menu, nextReport, storeFd); });
+  };
   std::string text = menu ? awaitReport(reportFd, pid, ended, forkNext) : std::string();
   // The next menu wakes while the batch is taken; it is let go once the batch has run.
   if (reportIn(text)) standby.wake();

@@ -4,8 +4,14 @@
 
 namespace cordo {
 
-// The menu program's entry, as its main: run in a child forked for every turn.
-using MenuProgram = int (*)(int argc, char** argv);
+// The menu program, linked in: its entry, as its main, run in a child forked for every turn; and
+// what of its start it can do before its turn, in the child forked ahead to wait for it while
+// the turn before still has the terminal (none where there is nothing).
+struct MenuProgram {
+  int (*run)(int argc, char** argv) = nullptr;
+  void (*prepare)() = nullptr;
+  explicit operator bool() const { return run != nullptr; }
+};
 
 // The whole command; returns its exit status. Without a menu the corridor program found beside
 // cordo is started instead, as the tests' cordo does with a stand-in menu.

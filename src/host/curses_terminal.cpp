@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,22 +61,23 @@ int openTerminal() {
   return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
-// curses' setting up writes what the first screen sends again: the alternate screen entered and
-// at once left, the keypad's and the cursor's modes, each in a write of its own. It sets up on a
-// read-only opening of the same terminal put in the place of `fd`, where those writes go nowhere,
-// and the terminal's own opening goes back in that place once it is done (what to put back is
-// returned; -1 where nothing was changed, and curses writes it all as before).
-int quietenWhileSettingUp(int fd) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const int quiet = open(self.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (quiet < 0) return -1;
-  int writable = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (writable >= 0 && dup3(quiet, fd, O_CLOEXEC) != fd) {
-    close(writable);
-    writable = -1;
+// curses is set up with the place of its output taken by a read-only opening of /dev/null: what
+// its setting up writes (the alternate screen entered and at once left, the keypad's and the
+// cursor's modes, each in a write of its own) the first screen sends again, and its changes to the
+// terminal's modes fail there and are made once the terminal is taken over. So a menu that waits
+// while an item has the terminal can be set up meanwhile without touching it. The terminal's own
+// opening is returned, to go back in that place then; -1 where nothing was changed, and curses is
+// set up on the terminal itself.
+int setUpAside(int fd) {
+  const int nowhere = open("/dev/null", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (nowhere < 0) return -1;
+  int terminal = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (terminal >= 0 && dup3(nowhere, fd, O_CLOEXEC) != fd) {
+    close(terminal);
+    terminal = -1;
   }
-  close(quiet);
-  return writable;
+  close(nowhere);
+  return terminal;
 }
 
 bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
@@ -150,8 +152,10 @@ struct CursesTerminal::Impl {
   bool frameWaiting = false;
   bool acknowledges = true;  // until the terminal once failed to answer
   std::string setupLeft;  // of curses' setting up, what goes out with the next write
+  int terminalAside = -1;  // the terminal's opening while curses is set up aside
 
   Impl();
+  void takeTerminal();
   void setUpColours();
   void syncSize();
   void putCell(int y, int x, const Cell& cell);
@@ -191,17 +195,17 @@ CursesTerminal::Impl::Impl() {
   unicode = localeIsUtf8();
   if (!unicode) localeShows = bytesTheLocaleShows();
   fd = openTerminal();
-  int writable = -1;
   if (fd >= 0) {
     int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     out = fdopen(fd, "w");
     in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
     if (!out) close(fd);
     if (!in && inFd >= 0) close(inFd);
-    if (out && in) writable = quietenWhileSettingUp(fd);
+    if (out && in) terminalAside = setUpAside(fd);
   }
   if (out && in) screen = newterm(nullptr, out, in);
   if (!screen) {
+    if (terminalAside >= 0) close(terminalAside);
     if (in) fclose(in);
     if (out) fclose(out);
     const char* term = std::getenv("TERM");
@@ -213,10 +217,8 @@ CursesTerminal::Impl::Impl() {
   // which sends a screen in a write per row. Suspended here, before anything is drawn, it resumes
   // at the first screen, and every screen leaves in one write.
   endwin();
-  raw();
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
   // Each screen goes out in one write: curses would otherwise flush and look for typeahead line by
   // line.
   typeahead(-1);
@@ -226,15 +228,47 @@ CursesTerminal::Impl::Impl() {
   keyok(KEY_MOUSE, FALSE);
   nodelay(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
-  curs_set(0);
-  if (writable >= 0) {
-    while (dup3(writable, fileno(out), O_CLOEXEC) < 0 && errno == EINTR) {
-    }
-    close(writable);
-    // The one thing of the setting up that the first screen does not send again, sent before it.
-    if (const char* acs = tigetstr("enacs"); acs && acs != reinterpret_cast<char*>(-1)) setupLeft = acs;
-  }
+  // Bytes read one at a time (a mouse report of the older form, past column 95) keep their eighth
+  // bit only where curses takes eight-bit input, as it does when the terminal's modes it started on
+  // say so; set up aside, it saw none. Setting it sends nothing the terminal sees.
+  meta(stdscr, TRUE);
+  // The colours the terminal is given (where it can be given them) are sent again as curses
+  // resumes at the first screen.
   setUpColours();
+  curs_set(0);
+  syncSize();
+  if (terminalAside < 0) {
+    raw();
+    intrflush(stdscr, FALSE);
+  }
+}
+
+// The modes curses would have set on the terminal had it been set up there: the ones the terminal
+// has now kept to be given back at the end, then no echo and no newline mapping (as curses' start
+// sets them), raw input, and no flushing of input at an interrupt.
+void CursesTerminal::Impl::takeTerminal() {
+  if (terminalAside < 0) return;
+  // A suspension meanwhile (SIGTSTP) had curses resume on nothing: suspended again, it resumes
+  // on the terminal at the first screen.
+  if (!isendwin()) endwin();
+  while (dup3(terminalAside, fileno(out), O_CLOEXEC) < 0 && errno == EINTR) {
+  }
+  close(terminalAside);
+  terminalAside = -1;
+  def_shell_mode();
+  termios modes{};
+  if (tcgetattr(fileno(out), &modes) == 0) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(fileno(out), TCSADRAIN, &modes);
+  }
+  def_prog_mode();
+  raw();
+  intrflush(stdscr, FALSE);
+  baudrate();
+  // The one thing of the setting up that the first screen does not send again, sent before it.
+  if (const char* acs = tigetstr("enacs"); acs && acs != reinterpret_cast<char*>(-1)) setupLeft = acs;
   syncSize();
 }
 
@@ -527,7 +561,11 @@ void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   wake.restoreSignals();
 }
 
-CursesTerminal::CursesTerminal() : impl_(std::make_unique<Impl>()) {}
+CursesTerminal::CursesTerminal() : impl_(std::make_unique<Impl>()) { impl_->takeTerminal(); }
+
+CursesTerminal::CursesTerminal(Waiting) : impl_(std::make_unique<Impl>()) {}
+
+void CursesTerminal::takeTerminal() { impl_->takeTerminal(); }
 
 CursesTerminal::~CursesTerminal() {
   try {

@@ -19,6 +19,13 @@ class CursesTerminal : public Terminal {
   // Takes over the controlling terminal (/dev/tty, or standard input and output when there is
   // none). Throws std::runtime_error when curses cannot use it.
   CursesTerminal();
+  // Sets curses up for the controlling terminal without touching it, for a menu that waits while
+  // another program has the terminal: nothing is written to it and its modes are left as they are
+  // until takeTerminal. Throws as the other.
+  struct Waiting {};
+  explicit CursesTerminal(Waiting);
+  // Takes the terminal over, as the first constructor does; once, and only for one made Waiting.
+  void takeTerminal();
   // Calls shutdown with a blank screen unless that was done.
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
