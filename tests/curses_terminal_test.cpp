@@ -307,6 +307,16 @@ int runProbeOn(CursesTerminal& term, bool mouse) {
       KeyValue key = term.readKey();
       if (key == "q") break;
       if (key == "b") std::thread([&] { term.bell(); }).join();
+      if (key == "c") {  // the log's row blank again, and the row below it blank on blue
+        log = "keys:";
+        model.setColours(7, 0);
+        writeAt(model, 12, 1, std::string(TextScreen::Cols, ' '));
+        model.setColours(7, 1);
+        writeAt(model, 13, 1, std::string(TextScreen::Cols, ' '));
+        model.moveCursor(5, 7);
+        term.show(model);
+        continue;
+      }
       log += hexOf(key) + "|";
       model.setColours(7, 0);
       writeAt(model, 12, 1, log);
@@ -466,6 +476,22 @@ TEST(CursesTerminal, SetUpWaitingLeavesTheTerminalAloneUntilTakenOver) {
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_oflag & ONLCR);
+}
+
+TEST(CursesTerminal, ARowMadeBlankLosesWhatItHad) {
+  PtySession pty(runProbe);
+  ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+  pty.sendKeys(std::string(30, 'x'));
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.rowText(13).find("78|") != std::string::npos; })) << "on into row 13";
+  pty.sendKeys("c");
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.rowText(12).empty(); })) << pty.rowText(12);
+  EXPECT_EQ(pty.rowText(13), "");
+  EXPECT_EQ(pty.cell(13, 1).bg, 4) << "blank on blue, PC blue being ANSI 4";
+  EXPECT_EQ(pty.cell(13, 80).bg, 4);
+  EXPECT_EQ(pty.cell(12, 80).bg, 0) << "blank on black";
+  EXPECT_EQ(pty.rowText(25), "BOTTOM ROW");
+  pty.sendKeys("q");
+  EXPECT_EQ(pty.waitForExit(), 0);
 }
 
 // The probe's log of keys, which runs on from row 12 into the rows below it.

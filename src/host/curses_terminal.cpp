@@ -158,6 +158,7 @@ struct CursesTerminal::Impl {
   void takeTerminal();
   void setUpColours();
   void syncSize();
+  bool erasesTo(const Cell& cell) const;
   void putCell(int y, int x, const Cell& cell);
   void paint();
   void refresh();
@@ -309,6 +310,13 @@ void CursesTerminal::Impl::syncSize() {
   clearTerminal = true;
 }
 
+// Whether curses' erasing leaves the cell as it is to be shown: a space of the default colours.
+bool CursesTerminal::Impl::erasesTo(const Cell& cell) const {
+  if (cell.ch != ' ') return false;
+  const CellLook look = lookOf(cell, colours);
+  return look.pair == 0 && !look.bold && !look.blink && !look.reverse;
+}
+
 void CursesTerminal::Impl::putCell(int y, int x, const Cell& cell) {
   CellLook look = lookOf(cell, colours);
   attr_t attrs = (look.bold ? A_BOLD : 0) | (look.blink ? A_BLINK : 0);
@@ -340,15 +348,35 @@ void CursesTerminal::Impl::paint() {
     repaintAll = true;
     return;
   }
-  if (repaintAll) werase(stdscr);  // the margins around the centred screen
-  for (int row = layout.firstRow; row <= layout.lastRow; ++row)
-    for (int col = 1; col <= TextScreen::Cols; ++col) {
+  if (repaintAll) werase(stdscr);  // the margins around the centred screen, and every blank
+  for (int row = layout.firstRow; row <= layout.lastRow; ++row) {
+    const int y = layout.top + row - layout.firstRow;
+    Cell* shownRow = &drawn[(row - 1) * TextScreen::Cols];
+    // The row's blank end, cells as curses erases them (a space of the default colours): erased
+    // in one go, where anything in it changed.
+    int tail = TextScreen::Cols + 1;
+    while (tail > 1 && erasesTo(last.cell(row, tail - 1))) --tail;
+    for (int col = 1; col < tail; ++col) {
       const Cell& cell = last.cell(row, col);
-      Cell& shown = drawn[(row - 1) * TextScreen::Cols + (col - 1)];
-      if (!repaintAll && shown == cell) continue;
-      putCell(layout.top + row - layout.firstRow, layout.left + col - 1, cell);
+      Cell& shown = shownRow[col - 1];
+      if (repaintAll ? erasesTo(cell) : shown == cell) {
+        shown = cell;
+        continue;
+      }
+      putCell(y, layout.left + col - 1, cell);
       shown = cell;
     }
+    bool tailChanged = false;
+    for (int col = tail; col <= TextScreen::Cols; ++col) {
+      const Cell& cell = last.cell(row, col);
+      tailChanged = tailChanged || shownRow[col - 1] != cell;
+      shownRow[col - 1] = cell;
+    }
+    if (tailChanged && !repaintAll) {
+      wmove(stdscr, y, layout.left + tail - 1);
+      wclrtoeol(stdscr);  // the margin beyond it is blank already
+    }
+  }
   repaintAll = false;
   int row = std::clamp(last.cursorRow(), layout.firstRow, layout.lastRow);
   wmove(stdscr, layout.top + row - layout.firstRow, layout.left + last.cursorCol() - 1);
