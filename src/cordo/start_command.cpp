@@ -252,7 +252,8 @@ MenuStart startMenu(const CordoSettings& settings, MenuProgram menu, int storeFd
                      : startMenuProgram(settings, storeFd, fds, start.error);
     if (start.pid == 0) {
       close(fds[0]);
-      for (int fd : notTheChilds) close(fd);
+      for (int fd : notTheChilds)
+        if (fd >= 0) close(fd);
       runMenuInChild(menu, fds[1], storeFd, gateFd);
     }
     close(fds[1]);
@@ -312,9 +313,11 @@ FirstMenu startFirstMenu(const CordoSettings& settings, MenuProgram menu, const 
     first.start = {-1, -1, std::string("cannot make a pipe: ") + std::strerror(errno)};
     return first;
   }
-  // The gate's own end, and the helper's errors that only cordo reads: a menu holding either
-  // would never see the gate closed, or keep a helper that writes from ever seeing its reader gone.
-  first.start = startMenu(settings, menu, store.socketFd, standby, gate[0], {gate[1], store.errorsFd});
+  // The gate's own end, the helper's errors that only cordo reads, and the helper's ends of its
+  // socket and error pipe: a menu holding any would never see the gate closed or the helper gone,
+  // or keep a helper that writes from ever seeing its reader gone.
+  first.start = startMenu(settings, menu, store.socketFd, standby, gate[0],
+                          {gate[1], store.errorsFd, store.helperSocketFd, store.helperErrorsFd});
   close(gate[0]);
   first.gateFd = gate[1];
   return first;
@@ -459,7 +462,8 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
   }
   const SessionFolder& session = *opened.folder;
 
-  StoreLinkStarting starting = beginStoreLink(settings.storeCommand);
+  // The store's socket first, so that the first menu is forked with its end while the helper starts.
+  StoreLinkStarting starting = openStoreLink();
   if (!starting.error.empty()) {
     complain(starting.error);
     return 1;
@@ -483,16 +487,11 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
     return 128 + sig;
   };
 
-  // What every linked-in menu of the login would look up alike, looked up once here before the
-  // first fork, so that each restart finds it in place.
-  if (menu) {
-    corridor::learnTerminalType();
-    network::loginName();
-  }
   // Ended before anything else of the login at every return: it holds the store's connection.
   MenuStandby standby;
-  // The linked-in menu starts beside the helper; a menu program of its own (a testbed's) only once
-  // the helper has answered, since it learns the connection from its environment.
+  // The linked-in menu starts beside the helper, forked before it; a menu program of its own (a
+  // testbed's) only once the helper has answered, since it learns the connection from its
+  // environment.
   std::optional<FirstMenu> first;
   if (menu) {
     if (fchdir(session.fd) != 0) {
@@ -500,6 +499,13 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
       return 1;
     }
     first = startFirstMenu(settings, menu, starting, standby);
+  }
+  startStoreHelper(starting, settings.storeCommand);
+  // What every later menu of the login would look up alike, looked up once here while the helper
+  // starts, so that each restart finds it in place (the first menu looks it up itself).
+  if (menu) {
+    corridor::learnTerminalType();
+    network::loginName();
   }
   StoreLinkStarted started = finishStoreLink(starting);
   if (!started.link) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "common/store_protocol.h"
 #include "cordo/child_process.h"
@@ -141,9 +142,8 @@ std::string refusalOf(const store::Message& reply) {
 
 }  // namespace
 
-StoreLinkStarting beginStoreLink(const std::vector<std::string>& command) {
+StoreLinkStarting openStoreLink() {
   StoreLinkStarting out;
-  out.program = command[0];
   int sv[2], errors[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
     out.error = std::string("cannot make a socket for the menu store: ") + std::strerror(errno);
@@ -155,6 +155,16 @@ StoreLinkStarting beginStoreLink(const std::vector<std::string>& command) {
     close(sv[1]);
     return out;
   }
+  out.socketFd = sv[0];
+  out.helperSocketFd = sv[1];
+  out.errorsFd = errors[0];
+  out.helperErrorsFd = errors[1];
+  return out;
+}
+
+void startStoreHelper(StoreLinkStarting& starting, const std::vector<std::string>& command) {
+  if (!starting.error.empty()) return;
+  starting.program = command[0];
   // Everything the child needs is built before the fork.
   std::vector<std::string> args = command;
   std::vector<char*> argv, envp;
@@ -166,22 +176,25 @@ StoreLinkStarting beginStoreLink(const std::vector<std::string>& command) {
   // The child only sets up descriptors and execs, so it borrows cordo's memory rather than copy
   // the page tables of a process that has the menu's libraries mapped.
   pid_t pid = vfork();
-  if (pid == 0) execHelper(argv.data(), envp.data(), sv[1], errors[1]);
+  if (pid == 0) execHelper(argv.data(), envp.data(), starting.helperSocketFd, starting.helperErrorsFd);
   int forkError = errno;
-  close(sv[1]);
-  close(errors[1]);
+  close(std::exchange(starting.helperSocketFd, -1));
+  close(std::exchange(starting.helperErrorsFd, -1));
   if (pid < 0) {
-    close(sv[0]);
-    close(errors[0]);
-    out.error = "cannot start " + command[0] + ": " + std::strerror(forkError);
-    return out;
+    close(std::exchange(starting.socketFd, -1));
+    close(std::exchange(starting.errorsFd, -1));
+    starting.error = "cannot start " + command[0] + ": " + std::strerror(forkError);
+    return;
   }
   // A helper that answered and ended at once has closed its end before our Hello went: what it
   // answered is still there to read.
-  sendAll(sv[0], *store::encodeFrame(store::request(store::Op::Hello)));
-  out.socketFd = sv[0];
-  out.helperPid = pid;
-  out.errorsFd = errors[0];
+  sendAll(starting.socketFd, *store::encodeFrame(store::request(store::Op::Hello)));
+  starting.helperPid = pid;
+}
+
+StoreLinkStarting beginStoreLink(const std::vector<std::string>& command) {
+  StoreLinkStarting out = openStoreLink();
+  startStoreHelper(out, command);
   return out;
 }
 

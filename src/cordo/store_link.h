@@ -28,6 +28,9 @@ struct StoreLinkStarting {
   int socketFd = -1;
   int helperPid = -1;
   int errorsFd = -1;    // the read end of the helper's errors
+  // The helper's ends of the socket and of its error pipe, until it is started with them.
+  int helperSocketFd = -1;
+  int helperErrorsFd = -1;
   std::string program;  // the helper's path
   std::string error;    // why it could not be started; then nothing above is set
 };
@@ -36,7 +39,11 @@ struct StoreLinkStarting {
 // /dev/null as input and output, a pipe for its errors, nothing else of cordo's descriptors, a
 // bare environment, and a session of its own, so that no key typed at the terminal reaches it.
 StoreLinkStarted startStoreLink(const std::vector<std::string>& command);
-// The same in two steps: the helper started and greeted, then its answer awaited.
+// The same in steps: the socket and the error pipe made (so that the first menu can be forked
+// with cordo's end before the helper starts), the helper started and greeted, then its answer
+// awaited. beginStoreLink takes the first two at once.
+StoreLinkStarting openStoreLink();
+void startStoreHelper(StoreLinkStarting& starting, const std::vector<std::string>& command);
 StoreLinkStarting beginStoreLink(const std::vector<std::string>& command);
 StoreLinkStarted finishStoreLink(const StoreLinkStarting& starting);
 
