@@ -203,10 +203,23 @@ bool terminalIsUsable() {
     std::cerr << "corridor: standard input and output must be a terminal\n";
     return false;
   }
-  corridor::TerminalTypeCheck check = corridor::checkTerminalType();
-  if (!check.usable) std::cerr << "corridor: " << check.problem << "\n";
-  else if (!check.note.empty()) std::cerr << "corridor: " << check.note << "\n";
-  return check.usable;
+  return true;
+}
+
+// curses set up for the terminal, waiting to take it over; nothing where the terminal's type
+// cannot show a full screen, with why said on standard error unless `quiet`. Only a type that
+// curses could not use is looked into, for what to say and for another name it runs under.
+std::unique_ptr<corridor::CursesTerminal> terminalOfItsType(bool quiet) {
+  using corridor::CursesTerminal;
+  try {
+    return std::make_unique<CursesTerminal>(CursesTerminal::Waiting{});
+  } catch (const std::exception&) {
+  }
+  const corridor::TerminalTypeCheck check = corridor::checkTerminalType();
+  if (!quiet && !check.usable) std::cerr << "corridor: " << check.problem << "\n";
+  if (!check.usable) return nullptr;
+  if (!quiet && !check.note.empty()) std::cerr << "corridor: " << check.note << "\n";
+  return std::make_unique<CursesTerminal>(CursesTerminal::Waiting{});
 }
 
 // The terminal made ahead by prepareMenuProgram, waiting for the run.
@@ -244,8 +257,9 @@ int corridor::runMenuProgram(int argc, char** argv) {
   std::ostringstream soundErrors;
   std::unique_ptr<CursesTerminal> terminalOwner = std::move(preparedTerminal());
   try {
-    if (terminalOwner) terminalOwner->takeTerminal();
-    else terminalOwner = std::make_unique<CursesTerminal>();
+    if (!terminalOwner) terminalOwner = terminalOfItsType(false);
+    if (!terminalOwner) return 1;
+    terminalOwner->takeTerminal();
   } catch (const std::exception& e) {
     std::cerr << "corridor: " << e.what() << "\n";
     return 1;
@@ -323,12 +337,11 @@ int corridor::runMenuProgram(int argc, char** argv) {
 }
 
 void corridor::prepareMenuProgram() {
-  // Quietly: the run checks again and says what is wrong.
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) || !checkTerminalType().usable) return;
+  // Quietly: the run sets curses up itself where this could not, and says why it cannot.
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
   try {
-    preparedTerminal() = std::make_unique<CursesTerminal>(CursesTerminal::Waiting{});
+    preparedTerminal() = terminalOfItsType(true);
   } catch (const std::exception&) {
-    // The run sets curses up itself, and says why it cannot.
   }
 }
 

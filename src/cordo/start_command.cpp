@@ -35,7 +35,6 @@
 #include "cordo/store_link.h"
 #include "cordo/terminal_host.h"
 #include "host/mouse_report.h"
-#include "host/terminal_type.h"
 #include "network/network_identity.h"
 
 namespace cordo {
@@ -503,10 +502,7 @@ int runStartCommand(int argc, char** argv, MenuProgram menu) {
   startStoreHelper(starting, settings.storeCommand);
   // What every later menu of the login would look up alike, looked up once here while the helper
   // starts, so that each restart finds it in place (the first menu looks it up itself).
-  if (menu) {
-    corridor::learnTerminalType();
-    network::loginName();
-  }
+  if (menu) network::loginName();
   StoreLinkStarted started = finishStoreLink(starting);
   if (!started.link) {
     if (first) {

@@ -214,6 +214,16 @@ CursesTerminal::Impl::Impl() {
   }
   fd = fileno(in);
   set_term(screen);
+  // A full screen needs the cursor placed anywhere; a description without that (dumb) is given up
+  // here, before anything was sent.
+  if (const char* move = tigetstr("cup"); !move || move == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    if (terminalAside >= 0) close(terminalAside);
+    fclose(in);
+    fclose(out);
+    throw std::runtime_error("the terminal cannot place the cursor");
+  }
   // Until it has once been suspended and resumed, curses flushes its output at every cursor move,
   // which sends a screen in a write per row. Suspended here, before anything is drawn, it resumes
   // at the first screen, and every screen leaves in one write.

@@ -17,7 +17,8 @@ namespace corridor {
 class CursesTerminal : public Terminal {
  public:
   // Takes over the controlling terminal (/dev/tty, or standard input and output when there is
-  // none). Throws std::runtime_error when curses cannot use it.
+  // none). Throws std::runtime_error when curses cannot use it: the host has no description of
+  // its type, or one of a terminal that cannot place the cursor.
   CursesTerminal();
   // Sets curses up for the controlling terminal without touching it, for a menu that waits while
   // another program has the terminal: nothing is written to it and its modes are left as they are

@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
 
 namespace corridor {
 
@@ -59,32 +58,13 @@ TerminalTypeFinding findTerminalType(const std::string& term) {
   return found;
 }
 
-std::string currentTerm() {
-  const char* named = std::getenv("TERM");
-  return named ? named : "";
-}
-
-// The last finding, kept for the TERM it was made for: the descriptions do not change while a
-// login lasts, and newterm reads the one it needs anyway.
-std::optional<std::pair<std::string, TerminalTypeFinding>>& lastFinding() {
-  static std::optional<std::pair<std::string, TerminalTypeFinding>> last;
-  return last;
-}
-
-const TerminalTypeFinding& findingFor(const std::string& term) {
-  auto& last = lastFinding();
-  if (!last || last->first != term) last.emplace(term, findTerminalType(term));
-  return last->second;
-}
-
 }  // namespace
 
 TerminalTypeCheck checkTerminalType() {
-  const TerminalTypeFinding& found = findingFor(currentTerm());
+  const char* named = std::getenv("TERM");
+  const TerminalTypeFinding found = findTerminalType(named ? named : "");
   if (!found.runAs.empty()) setenv("TERM", found.runAs.c_str(), 1);
   return found.check;
 }
-
-void learnTerminalType() { findingFor(currentTerm()); }
 
 }  // namespace corridor

@@ -1,6 +1,6 @@
-// What start-up learns about the terminal before curses takes it: a terminal with no description
-// on this host, or one that cannot place the cursor (TERM=dumb, TERM unset), would otherwise end
-// in an abort or a blank screen that waits invisibly.
+// What start-up says of a terminal curses could not set up for: one with no description on this
+// host, or one that cannot place the cursor (TERM=dumb, TERM unset), and the xterm an unknown
+// xterm runs as.
 #pragma once
 
 #include <string>
@@ -15,11 +15,6 @@ struct TerminalTypeCheck {
 
 // Looks TERM up in the host's terminal descriptions. An unknown TERM that begins with "xterm" runs
 // as plain xterm: TERM is set so for this program and its children, and `note` says so.
-// A finding for the same TERM is not looked up again.
 TerminalTypeCheck checkTerminalType();
-
-// Looks TERM up ahead, changing nothing: cordo does so once before its first menu, so that the
-// menus it forks find the answer in place of reading the description again.
-void learnTerminalType();
 
 }  // namespace corridor
