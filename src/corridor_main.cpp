@@ -20,6 +20,7 @@
 
 #include "common/menu_report.h"
 #include "common/program_options.h"
+#include "common/soon.h"
 #include "console/console.h"
 #include "console/music_player.h"
 #include "console/random.h"
@@ -111,6 +112,8 @@ std::optional<std::vector<std::string>> passGate() {
   const int fd = inheritedDescriptor("CORDO_GATE_FD");
   ::unsetenv("CORDO_GATE_FD");
   if (fd < 0) return std::vector<std::string>{};
+  // The helper started beside the menu's own setting up, and answers within moments of it.
+  corridor::readableSoon(fd, corridor::kSoon);
   std::string text;
   char buffer[4096];
   for (;;) {

@@ -11,9 +11,4 @@ inline constexpr const char* kReportVariable = "CORDO_REPORT_FD";
 // than by the line, is ready for it when it comes. Never the first byte of a folder.
 inline constexpr char kEndingSoon = '\f';
 
-// How long the side told ahead keeps looking for what it was told is coming before it sleeps
-// until it comes: an ending or a plain item's turn takes well under this; one that takes longer
-// is waited for as before.
-inline constexpr int kSoonWithinMicroseconds = 1000;
-
 }  // namespace corridor

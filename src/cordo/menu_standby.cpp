@@ -2,7 +2,6 @@
 #include "cordo/menu_standby.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -10,17 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "common/menu_report.h"
+#include "common/soon.h"
 
 #include "cordo/child_process.h"
 
@@ -39,25 +36,13 @@ void closeFd(int& fd) {
 // In the waiting child: the word to run, or the end of cordo. Woken ahead of it, the child looks
 // for it without sleeping for a while, then sleeps until it comes.
 bool awaitGo(int fd) {
-  std::optional<std::chrono::steady_clock::time_point> lookUntil;
   for (;;) {
     char c = 0;
     const ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (std::chrono::steady_clock::now() < *lookUntil) {
-        sched_yield();
-      } else {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      }
-      continue;
-    }
     if (n != 1) return false;
     if (c == kGo) return true;
-    if (c == kWake && !lookUntil) {
-      lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(corridor::kSoonWithinMicroseconds);
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
+    if (c == kWake) corridor::readableSoon(fd, corridor::kSoon);
   }
 }
 

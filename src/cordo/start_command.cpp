@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -14,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,7 @@
 
 #include "common/menu_report.h"
 #include "common/program_options.h"
+#include "common/soon.h"
 
 #include "cordo/batch_interpreter.h"
 #include "cordo/child_process.h"
@@ -159,21 +158,16 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
   ended = exited < 0;
   pollfd watched[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
   bool waited = false;
-  // Once the menu has said it is ending, its report is looked for without sleeping for a while:
-  // a sleeping cordo would take longer to wake than the menu takes to end.
-  std::optional<std::chrono::steady_clock::time_point> lookUntil;
+  bool toldEnding = false;
   while (!ended && !reportIn(text)) {
-    const bool looking = lookUntil && std::chrono::steady_clock::now() < *lookUntil;
-    const int ready = poll(watched, 2, looking ? 0 : waited ? -1 : kMenuSettlesMs);
+    // Once the menu has said it is ending, its report comes within moments.
+    if (toldEnding) corridor::readableSoon(watched, 2, corridor::kSoon);
+    const int ready = poll(watched, 2, waited ? -1 : kMenuSettlesMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (ready == 0) {
-      if (looking) {
-        sched_yield();
-        continue;
-      }
       waited = true;
       settled();
       continue;
@@ -183,8 +177,7 @@ std::string awaitReport(int fd, int pid, bool& ended, const std::function<void()
       readWaiting(fd, text);
       // Closed by every writer: only the menu's end is left to see.
       if (text.size() == before && !(watched[0].revents & POLLIN)) watched[0].fd = -1;
-      if (!lookUntil && text.find(corridor::kEndingSoon) != std::string::npos)
-        lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(corridor::kSoonWithinMicroseconds);
+      toldEnding = text.find(corridor::kEndingSoon) != std::string::npos;
     }
     ended = watched[1].revents != 0;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/soon.h"
 #include "common/store_protocol.h"
 #include "cordo/child_process.h"
 
@@ -70,6 +71,8 @@ enum class Answer { Reply, Ended, Silent, Garbled };
 Answer awaitReply(int fd, store::Message& reply) {
   std::string buffer;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelloWaitMs);
+  // The helper answers as soon as it has started; the login waits on nothing else.
+  corridor::readableSoon(fd, corridor::kSoonStarted);
   for (;;) {
     switch (store::takeFrame(buffer, reply)) {
       case store::FrameStatus::Complete: return Answer::Reply;
