@@ -112,11 +112,12 @@ std::optional<std::vector<std::string>> passGate() {
   const int fd = inheritedDescriptor("CORDO_GATE_FD");
   ::unsetenv("CORDO_GATE_FD");
   if (fd < 0) return std::vector<std::string>{};
-  // The helper started beside the menu's own setting up, and answers within moments of it.
-  corridor::readableSoon(fd, corridor::kSoon);
   std::string text;
   char buffer[4096];
   for (;;) {
+    // The helper started beside the menu's own setting up and answers within moments of it; the
+    // gate is closed at once after its word.
+    corridor::readableSoon(fd, corridor::kSoon);
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || text.size() > 65536) break;
@@ -267,6 +268,9 @@ int corridor::runMenuProgram(int argc, char** argv) {
     std::cerr << "corridor: " << e.what() << "\n";
     return 1;
   }
+  // The login's name, which the who-am-I answer gives, looked up while the gate may still be shut
+  // (cordo has it in place for every later menu).
+  network::loginName();
   const std::optional<std::vector<std::string>> helperSaid = passGate();
   if (!helperSaid) return 1;
   {
