@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ struct CursesTerminal::Impl {
   bool acknowledges = true;  // until the terminal once failed to answer
   std::string setupLeft;  // of curses' setting up, what goes out with the next write
   int terminalAside = -1;  // the terminal's opening while curses is set up aside
+  bool firstScreenDue = false;  // taken over, nothing shown yet
 
   Impl();
   void takeTerminal();
@@ -162,6 +164,7 @@ struct CursesTerminal::Impl {
   void putCell(int y, int x, const Cell& cell);
   void paint();
   void refresh();
+  bool updateGathered();
   void service();
   void checkEnd();
   KeyValue nextKey();
@@ -278,8 +281,11 @@ void CursesTerminal::Impl::takeTerminal() {
   raw();
   intrflush(stdscr, FALSE);
   baudrate();
-  // The one thing of the setting up that the first screen does not send again, sent before it.
-  if (const char* acs = tigetstr("enacs"); acs && acs != reinterpret_cast<char*>(-1)) setupLeft = acs;
+  // What of the setting up the first screen does not send again (the keypad's mode, which curses
+  // sends as it resumes only where it set the modes there), sent with it.
+  for (const char* name : {"enacs", "smkx"})
+    if (const char* cap = tigetstr(name); cap && cap != reinterpret_cast<char*>(-1)) setupLeft += cap;
+  firstScreenDue = true;
   syncSize();
 }
 
@@ -393,13 +399,49 @@ void CursesTerminal::Impl::paint() {
 }
 
 void CursesTerminal::Impl::refresh() {
-  if (!setupLeft.empty()) writeRaw({});
   if (clearTerminal) {
     clearok(curscr, TRUE);
     clearTerminal = false;
   }
   wnoutrefresh(stdscr);
+  if (firstScreenDue) {
+    firstScreenDue = false;
+    if (updateGathered()) return;
+  }
+  if (!setupLeft.empty()) writeRaw({});
   doupdate();
+}
+
+// The first screen, on which curses resumes: it sends its modes (the alternate screen, the
+// cursor's) in writes of their own before the screen. They go with the screen in one write to the
+// terminal, with what was left of the setting up: curses writes them to a file in the terminal's
+// place, where its setting of the terminal's modes fails unseen (they are set already). False
+// where that cannot be done; nothing was sent then.
+bool CursesTerminal::Impl::updateGathered() {
+  const int gathered = memfd_create("corridor-screen", MFD_CLOEXEC);
+  if (gathered < 0) return false;
+  const int terminal = fcntl(fileno(out), F_DUPFD_CLOEXEC, 3);
+  if (terminal < 0 || dup3(gathered, fileno(out), O_CLOEXEC) != fileno(out)) {
+    if (terminal >= 0) close(terminal);
+    close(gathered);
+    return false;
+  }
+  doupdate();
+  while (dup3(terminal, fileno(out), O_CLOEXEC) < 0 && errno == EINTR) {
+  }
+  close(terminal);
+  std::string bytes = std::exchange(setupLeft, {});
+  char chunk[16384];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(gathered, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    at += n;
+  }
+  close(gathered);
+  if (!writeAll(fileno(out), bytes)) hungUp = true;
+  return true;
 }
 
 // Bells asked for by other threads and changes of window size, taken on the main thread.
@@ -566,12 +608,20 @@ int CursesTerminal::Impl::reportByte() {
 
 void CursesTerminal::Impl::setMouse(bool on) {
   if (on == mouseOn || ended) return;
-  writeRaw(std::string(on ? MouseReportingOn : MouseReportingOff));
+  // Before the first screen, with it.
+  if (firstScreenDue) setupLeft += on ? MouseReportingOn : MouseReportingOff;
+  else writeRaw(std::string(on ? MouseReportingOn : MouseReportingOff));
   mouseOn = on;
 }
 
 void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   if (ended) return;
+  // Ended before its first screen: nothing of the setting up was sent, nor is it now.
+  if (firstScreenDue) {
+    setupLeft.clear();
+    mouseOn = false;
+    firstScreenDue = false;
+  }
   // No report may reach the next program. The release of a button pressed to pick an item, or
   // more turns of a wheel still turning, may have left the terminal before it read that reports
   // are off: everything it sent until it answers the queries is read here and dropped.
