@@ -46,6 +46,8 @@ namespace {
 // Long enough for an escape sequence to arrive whole, short enough that Esc feels immediate.
 constexpr int kEscDelayMs = 25;
 constexpr int kHangUpStatus = 128 + SIGHUP;
+// More cells changed than this and curses' update of the screen may come in more than one write.
+constexpr int kCellsWrittenInPieces = 400;
 // A terminal that answers nothing costs this much, once per process.
 constexpr int kProbeTimeoutMs = 200;
 // How long after a mouse report more of them may still be on their way, over a slow link too.
@@ -155,6 +157,7 @@ struct CursesTerminal::Impl {
   std::string setupLeft;  // of curses' setting up, what goes out with the next write
   int terminalAside = -1;  // the terminal's opening while curses is set up aside
   bool firstScreenDue = false;  // taken over, nothing shown yet
+  int cellsPut = 0;  // into curses by the last paint
 
   Impl();
   void takeTerminal();
@@ -365,6 +368,7 @@ void CursesTerminal::Impl::paint() {
     return;
   }
   if (repaintAll) werase(stdscr);  // the margins around the centred screen, and every blank
+  cellsPut = repaintAll ? TextScreen::Rows * TextScreen::Cols : 0;
   for (int row = layout.firstRow; row <= layout.lastRow; ++row) {
     const int y = layout.top + row - layout.firstRow;
     Cell* shownRow = &drawn[(row - 1) * TextScreen::Cols];
@@ -380,6 +384,7 @@ void CursesTerminal::Impl::paint() {
         continue;
       }
       putCell(y, layout.left + col - 1, cell);
+      ++cellsPut;
       shown = cell;
     }
     bool tailChanged = false;
@@ -391,6 +396,7 @@ void CursesTerminal::Impl::paint() {
     if (tailChanged && !repaintAll) {
       wmove(stdscr, y, layout.left + tail - 1);
       wclrtoeol(stdscr);  // the margin beyond it is blank already
+      cellsPut += TextScreen::Cols + 1 - tail;
     }
   }
   repaintAll = false;
@@ -404,7 +410,8 @@ void CursesTerminal::Impl::refresh() {
     clearTerminal = false;
   }
   wnoutrefresh(stdscr);
-  if (firstScreenDue) {
+  // The first screen, and any that changes much of it: curses would write it in pieces.
+  if (firstScreenDue || std::exchange(cellsPut, 0) > kCellsWrittenInPieces) {
     firstScreenDue = false;
     if (updateGathered()) return;
   }
@@ -412,11 +419,13 @@ void CursesTerminal::Impl::refresh() {
   doupdate();
 }
 
-// The first screen, on which curses resumes: it sends its modes (the alternate screen, the
-// cursor's) in writes of their own before the screen. They go with the screen in one write to the
-// terminal, with what was left of the setting up: curses writes them to a file in the terminal's
-// place, where its setting of the terminal's modes fails unseen (they are set already). False
-// where that cannot be done; nothing was sent then.
+// The screen updated in one write to the terminal. curses writes a screen in pieces where it
+// fills its buffer (a few thousand bytes, a screen of colours at 80x25), and at the first screen,
+// on which it resumes, its modes (the alternate screen, the cursor's) in writes of their own
+// before it. Here it writes them to a file in the terminal's place (where its setting of the
+// terminal's modes on resuming fails unseen: they are set already), and they go to the terminal
+// in one write, with what was left of the setting up. False where that cannot be done; nothing
+// was sent then.
 bool CursesTerminal::Impl::updateGathered() {
   const int gathered = memfd_create("corridor-screen", MFD_CLOEXEC);
   if (gathered < 0) return false;
