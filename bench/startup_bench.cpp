@@ -175,6 +175,9 @@ std::optional<std::vector<CordoTurns>> measureCordoTurns(const std::vector<std::
 }  // namespace
 
 int main() {
+  // A program just built has its pages dirty in the page cache until they are written back, and
+  // they would count among what a process has written itself.
+  ::sync();
   MenuRoot root(1000);
   // The login's main menu with an item that runs `true` and one that keeps running a while.
   std::ofstream(fs::path(root.path()) / (root.owner() + ".MNU"), std::ios::binary)
