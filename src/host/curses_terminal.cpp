@@ -232,7 +232,7 @@ CursesTerminal::Impl::Impl() {
   }
   // Until it has once been suspended and resumed, curses flushes its output at every cursor move,
   // which sends a screen in a write per row. Suspended here, before anything is drawn, it resumes
-  // at the first screen, and every screen leaves in one write.
+  // at the first screen, and from then on flushes once a screen (or where its buffer is full).
   endwin();
   noecho();
   nonl();
