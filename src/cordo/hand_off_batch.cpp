@@ -71,15 +71,16 @@ HandOffBatch takeHandOffBatch(const SessionFolder& session, const std::string& r
   };
   // The name as the menu writes it wins over the others, so the folder is looked through only
   // when it is not there.
-  std::optional<std::string> name = kBatchName;
-  Fd batch{openBatch(*name)};
+  std::string name = kBatchName;
+  Fd batch{openBatch(name)};
   if (batch.fd < 0 && errno == ENOENT) {
-    name = findBatchName(dir.fd);
-    if (!name) return {};
-    batch.fd = openBatch(*name);
+    const std::optional<std::string> other = findBatchName(dir.fd);
+    if (!other) return {};
+    name = *other;
+    batch.fd = openBatch(name);
     if (batch.fd < 0 && errno == ENOENT) return {};
   }
-  const std::string path = where + "/" + *name;
+  const std::string path = where + "/" + name;
   if (batch.fd < 0 && errno == ELOOP) return refused(path + " is a link; it was not run");
   struct stat st;
   if (batch.fd < 0 || fstat(batch.fd, &st) != 0)
