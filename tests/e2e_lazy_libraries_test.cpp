@@ -48,11 +48,11 @@ bool maps(const std::vector<std::string>& objects, const std::string& prefix) {
 }
 
 // The process of the login that draws the menu: among cordo's children (the store's helper is one
-// too) the one with curses mapped.
+// too) the first that calls itself the menu, as ps shows it.
 int menuProcess(int cordo) {
   std::istringstream children(readAll("/proc/" + std::to_string(cordo) + "/task/" + std::to_string(cordo) + "/children"));
   for (int pid; children >> pid;)
-    if (maps(mappedObjects(pid), "libncursesw.")) return pid;
+    if (readAll("/proc/" + std::to_string(pid) + "/comm") == "corridor\n") return pid;
   return 0;
 }
 
