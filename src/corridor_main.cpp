@@ -268,11 +268,6 @@ int corridor::runMenuProgram(int argc, char** argv) {
     std::cerr << "corridor: " << e.what() << "\n";
     return 1;
   }
-  // The login's name, which the who-am-I answer gives, looked up while the gate may still be shut
-  // (cordo has it in place for every later menu).
-  network::loginName();
-  const std::optional<std::vector<std::string>> helperSaid = passGate();
-  if (!helperSaid) return 1;
   {
     CursesTerminal& terminal = *terminalOwner;
     terminal.setGraphics(settings.graphics, settings.recordDir);
@@ -283,6 +278,12 @@ int corridor::runMenuProgram(int argc, char** argv) {
     // The who-am-I capture at every start, without a process for it.
     const bool ownWhoAmI = isShippedNetwork(runner.networkDirectory());
     if (ownWhoAmI) runner.answerItself("whoami", network::whoAmIOutput);
+    // Everything above and the login's name, which the who-am-I answer gives, made ready while the
+    // gate may still be shut (cordo has the name in place for every later menu); the store is
+    // asked nothing before it opens.
+    network::loginName();
+    const std::optional<std::vector<std::string>> helperSaid = passGate();
+    if (!helperSaid) return 1;
     std::unique_ptr<DosFiles> menuRoot = menuFiles(ownWhoAmI);
     DosFiles& files = *menuRoot;
     SodiumPasswordHasher passwords;
