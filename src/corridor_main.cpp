@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -345,6 +346,8 @@ int corridor::runMenuProgram(int argc, char** argv) {
 }
 
 void corridor::prepareMenuProgram() {
+  // The time zone the clock shows, read while the item runs.
+  tzset();
   // Quietly: the run sets curses up itself where this could not, and says why it cannot.
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
   try {

@@ -30,6 +30,8 @@ Moment localMoment(double seconds) {
 
 }  // namespace
 
+SystemClock::SystemClock() { tzset(); }
+
 double SystemClock::secondsSinceMidnight() {
   Moment m = localMoment(machineSeconds() + offset_);
   // A leap second (tm_sec 60) stays inside the day.

@@ -8,6 +8,8 @@ namespace corridor {
 
 class SystemClock : public Clock {
  public:
+  // The host's time zone is read here, not at the first reading of the clock.
+  SystemClock();
   double secondsSinceMidnight() override;
   Date today() override;
   // Today's date at the given time from now on; the offset may be negative.
