@@ -378,6 +378,31 @@ int runMouseProbe() {
   return status;
 }
 
+// The probe until a key; then the screen an item's pick ends on, shown as the last ("|left|"
+// follows it); then, on a line typed, the end with that screen ("s") or with a failure put after
+// it ("f"), and "|end|".
+int runLastScreenProbe() {
+  CursesTerminal term;
+  term.show(probeModel());
+  while (!term.waitForKey(30) || term.readKey().empty()) {
+  }
+  TextScreen loading;
+  writeAt(loading, 1, 1, "Loading Run true . . .");
+  loading.moveCursor(2, 1);
+  term.showLast(loading);
+  std::printf("|left|");
+  std::fflush(stdout);
+  char line[16] = {};
+  if (read(STDIN_FILENO, line, sizeof line) <= 0) return 1;
+  TextScreen failed;
+  writeAt(failed, 1, 1, "ALICE has no rights here");
+  failed.moveCursor(2, 1);
+  term.shutdown(line[0] == 'f' ? failed : loading);
+  std::printf("|end|");
+  std::fflush(stdout);
+  return 0;
+}
+
 PtyOptions sized(int rows, int cols) {
   PtyOptions o;
   o.rows = rows;
@@ -389,6 +414,27 @@ PtyOptions withEnv(const std::string& name, const std::string& value) {
   PtyOptions o;
   o.env.emplace_back(name, value);
   return o;
+}
+
+TEST(CursesTerminal, TheLastScreenLeavesAtOnceAndIsWrittenAgainOnlyWhereItChanged) {
+  for (const char* typed : {"s\r", "f\r"}) {
+    SCOPED_TRACE(typed);
+    PtySession pty(runLastScreenProbe);
+    ASSERT_TRUE(pty.waitForText("BOTTOM ROW"));
+    pty.sendKeys("x");
+    ASSERT_TRUE(pty.waitForText("|left|"));
+    EXPECT_EQ(pty.rowText(1), "Loading Run true . . .");
+    for (const std::string& row : pty.screenText())  // the full screen has gone with the pick
+      EXPECT_EQ(row.find("BOTTOM ROW"), std::string::npos);
+    const std::size_t left = pty.output().size();
+    pty.sendKeys(typed);
+    ASSERT_TRUE(pty.waitForText("|end|"));
+    EXPECT_EQ(pty.waitForExit(), 0);
+    const bool failed = typed[0] == 'f';
+    EXPECT_EQ(pty.rowText(1), failed ? "ALICE has no rights here" : "Loading Run true . . .");
+    // The same screen again costs nothing; another is written whole.
+    EXPECT_EQ(pty.output().find("\x1b[2J", left) != std::string::npos, failed);
+  }
 }
 
 TEST(CursesTerminal, DrawsTheScreenCentredInPcColours) {

@@ -122,6 +122,12 @@ void Console::present() {
   }
 }
 
+void Console::presentLast() {
+  if (inGraphics_) return present();
+  terminal_.showLast(screen_);
+  shownVersion_ = screen_.version();
+}
+
 KeyValue Console::pollKey() {
   if (inGraphics_) paceStep();
   present();

@@ -128,6 +128,8 @@ class Console {
 
   // Makes the terminal show the model now (done by every poll and wait on its own).
   void present();
+  // The same for the screen the program ends on, where no key is read before the end.
+  void presentLast();
 
  private:
   struct FunctionKey {

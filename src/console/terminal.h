@@ -29,6 +29,9 @@ class Terminal {
   virtual void enterText() = 0;
   // One short audible signal.
   virtual void bell() = 0;
+  // The screen the program ends on, shown when it will read no more keys: the real terminal
+  // leaves the full screen at once, leaving this one as its last.
+  virtual void showLast(const TextScreen& screen) { show(screen); }
 };
 
 // Time of day as the program sees it: the host's local time plus an offset that setting the time

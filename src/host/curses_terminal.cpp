@@ -157,6 +157,9 @@ struct CursesTerminal::Impl {
   std::string setupLeft;  // of curses' setting up, what goes out with the next write
   int terminalAside = -1;  // the terminal's opening while curses is set up aside
   bool firstScreenDue = false;  // taken over, nothing shown yet
+  // Where showLast ended it: the last screen as written, and the terminal to write another on.
+  std::string leftWith;
+  int leftFd = -1, leftRows = 0, leftCols = 0;
   int cellsPut = 0;  // into curses by the last paint
 
   Impl();
@@ -669,9 +672,27 @@ CursesTerminal::~CursesTerminal() {
     impl_->shutdown(TextScreen{});
   } catch (...) {
   }
+  if (impl_->leftFd >= 0) close(impl_->leftFd);
 }
 
-void CursesTerminal::shutdown(const TextScreen& last) { impl_->shutdown(last); }
+void CursesTerminal::shutdown(const TextScreen& last) {
+  Impl& t = *impl_;
+  if (t.leftFd < 0) return t.shutdown(last);
+  // Ended by showLast: its screen stays unless the program put another after it.
+  const std::string replay = screenReplay(last, t.leftRows, t.leftCols, t.unicode);
+  if (replay != t.leftWith) writeAll(t.leftFd, replay);
+  close(std::exchange(t.leftFd, -1));
+}
+
+void CursesTerminal::showLast(const TextScreen& screen) {
+  Impl& t = *impl_;
+  if (t.ended) return;
+  t.leftFd = fcntl(fileno(t.out), F_DUPFD_CLOEXEC, 3);
+  t.leftRows = LINES;
+  t.leftCols = COLS;
+  t.shutdown(screen);
+  if (t.leftFd >= 0) t.leftWith = screenReplay(screen, t.leftRows, t.leftCols, t.unicode);
+}
 
 void CursesTerminal::show(const TextScreen& screen) {
   Impl& t = *impl_;

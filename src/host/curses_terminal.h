@@ -53,6 +53,9 @@ class CursesTerminal : public Terminal {
   // Safe from any thread: another thread only asks, and the main thread rings at its next wait,
   // poll or show. On the main thread it rings at once.
   void bell() override;
+  // Shuts down at once with `screen` as the last; a later shutdown writes its screen only where it
+  // differs (a failure said after it).
+  void showLast(const TextScreen& screen) override;
 
   // Ends curses and restores the terminal, then writes `last` as plain text on the normal screen
   // with the cursor where it was, as a program's last screen stayed on a PC. Later calls, and

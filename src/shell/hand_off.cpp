@@ -49,7 +49,7 @@ void runItem(Console& con, MenuSession& s, char letter) {
   con.writeLine("Loading " + s.slot(i).description + " . . .");
   // Seen at once, while the files are written, and left as the last screen: the terminal keeps it
   // after the program ends until the item's first command writes over it.
-  con.present();
+  con.presentLast();
   writeHandOffBatch(con, s, HandOff::RunItem, i);
   saveState(con, s);
   con.setColours(7, 0);
