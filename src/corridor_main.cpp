@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,9 +226,48 @@ std::unique_ptr<corridor::CursesTerminal> terminalOfItsType(bool quiet) {
   return std::make_unique<CursesTerminal>(CursesTerminal::Waiting{});
 }
 
-// The terminal made ahead by prepareMenuProgram, waiting for the run.
-std::unique_ptr<corridor::CursesTerminal>& preparedTerminal() {
-  static std::unique_ptr<corridor::CursesTerminal> prepared;
+// What a run needs that neither the terminal's turn nor the login's decides: its settings, curses
+// set up aside, and the services the console is given. The menu forked ahead makes them while
+// the item runs.
+struct MenuParts {
+  // Written before the screen starts they would vanish under it, at every run of the login: they
+  // are logged and shown once the screen has ended, on the login's first run only.
+  std::ostringstream settingsWarnings;
+  corridor::HostSettings settings;
+  std::unique_ptr<corridor::CursesTerminal> terminal;  // none where curses cannot be set up
+  corridor::SystemClock clock;
+  // What the sound device has to say waits until the terminal is ours no more.
+  std::ostringstream soundErrors;
+  std::unique_ptr<corridor::SoundSink> sink;
+  std::unique_ptr<corridor::ShellCommandRunner> runner;
+  bool ownWhoAmI = false;
+};
+
+// `quiet`: nothing said where the terminal cannot be used (the run says it).
+std::unique_ptr<MenuParts> makeMenuParts(bool quiet) {
+  using namespace corridor;
+  auto parts = std::make_unique<MenuParts>();
+  parts->settings = readHostSettings(settingsFile(parts->settingsWarnings), [](const char* n) { return std::getenv(n); },
+                                     parts->settingsWarnings);
+  try {
+    parts->terminal = terminalOfItsType(quiet);
+  } catch (const std::exception& e) {
+    if (!quiet) std::cerr << "corridor: " << e.what() << "\n";
+  }
+  if (parts->terminal) parts->terminal->setGraphics(parts->settings.graphics, parts->settings.recordDir);
+  CursesTerminal* terminal = parts->terminal.get();
+  parts->sink = makeSoundSink(parts->settings.audio, parts->settings.wavFile, [terminal] { if (terminal) terminal->bell(); },
+                              parts->soundErrors);
+  parts->runner = std::make_unique<ShellCommandRunner>(networkDirectory());
+  // The who-am-I capture at every start, without a process for it.
+  parts->ownWhoAmI = isShippedNetwork(parts->runner->networkDirectory());
+  if (parts->ownWhoAmI) parts->runner->answerItself("whoami", network::whoAmIOutput);
+  return parts;
+}
+
+// The parts made ahead by prepareMenuProgram, waiting for the run.
+std::unique_ptr<MenuParts>& preparedParts() {
+  static std::unique_ptr<MenuParts> prepared;
   return prepared;
 }
 
@@ -249,47 +287,37 @@ int corridor::runMenuProgram(int argc, char** argv) {
   if (!terminalIsUsable()) return 1;
   const int report = reportDescriptor();
   SystemLog log("corridor");
-  // Written before the screen starts they would vanish under it, at every run of the login: they
-  // are logged and shown once the screen has ended, on the login's first run only.
-  std::ostringstream settingsWarnings;
-  HostSettings settings = readHostSettings(settingsFile(settingsWarnings), [](const char* n) { return std::getenv(n); },
-                                          settingsWarnings);
-  int status = 0;
-  std::string failure;
-  std::string finalDirectory;
-  std::vector<std::string> unsaid;
-  // What the sound device has to say waits until the terminal is ours no more.
-  std::ostringstream soundErrors;
-  std::unique_ptr<CursesTerminal> terminalOwner = std::move(preparedTerminal());
+  std::unique_ptr<MenuParts> parts = std::move(preparedParts());
+  // Made here, or again where curses could not be set up ahead (quietly), to say why.
+  if (!parts || !parts->terminal) parts = makeMenuParts(false);
+  if (!parts->terminal) return 1;
   try {
-    if (!terminalOwner) terminalOwner = terminalOfItsType(false);
-    if (!terminalOwner) return 1;
-    terminalOwner->takeTerminal();
+    parts->terminal->takeTerminal();
   } catch (const std::exception& e) {
     std::cerr << "corridor: " << e.what() << "\n";
     return 1;
   }
+  const HostSettings& settings = parts->settings;
+  int status = 0;
+  std::string failure;
+  std::string finalDirectory;
+  std::vector<std::string> unsaid;
   {
-    CursesTerminal& terminal = *terminalOwner;
-    terminal.setGraphics(settings.graphics, settings.recordDir);
+    CursesTerminal& terminal = *parts->terminal;
     terminal.setMouse(settings.mouse);
-    SystemClock clock;
-    auto sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, soundErrors);
-    ShellCommandRunner runner(networkDirectory());
-    // The who-am-I capture at every start, without a process for it.
-    const bool ownWhoAmI = isShippedNetwork(runner.networkDirectory());
-    if (ownWhoAmI) runner.answerItself("whoami", network::whoAmIOutput);
-    // Everything above and the login's name, which the who-am-I answer gives, made ready while the
-    // gate may still be shut (cordo has the name in place for every later menu); the store is
-    // asked nothing before it opens.
+    SystemClock& clock = parts->clock;
+    ShellCommandRunner& runner = *parts->runner;
+    // The login's name, which the who-am-I answer gives, looked up while the gate may still be
+    // shut (cordo has it in place for every later menu); the store is asked nothing before it
+    // opens.
     network::loginName();
     const std::optional<std::vector<std::string>> helperSaid = passGate();
     if (!helperSaid) return 1;
-    std::unique_ptr<DosFiles> menuRoot = menuFiles(ownWhoAmI);
+    std::unique_ptr<DosFiles> menuRoot = menuFiles(parts->ownWhoAmI);
     DosFiles& files = *menuRoot;
     SodiumPasswordHasher passwords;
     {
-      MusicPlayer music(*sink);
+      MusicPlayer music(*parts->sink);
       Console con(terminal, clock, music, files, runner, passwords);
       // A start that waits on the store shows what it is doing meanwhile; the hook goes with the console.
       struct SlowRepliesShown {
@@ -303,7 +331,7 @@ int corridor::runMenuProgram(int argc, char** argv) {
       con.setPace(settings.pace);
       con.setIdleSaverSeconds(settings.saverAfter);
       con.setShowsClock(settings.clock);
-      con.setStartNotices(startNotices(settingsWarnings.str(), *helperSaid, log));
+      con.setStartNotices(startNotices(parts->settingsWarnings.str(), *helperSaid, log));
       MenuSession session;
       // Every start is a fresh process, so the text saver would otherwise wander the same way each time.
       seedRandom(clock.secondsSinceMidnight());
@@ -323,8 +351,9 @@ int corridor::runMenuProgram(int argc, char** argv) {
     }
     finalDirectory = files.currentDirectory();
   }
-  terminalOwner.reset();
-  std::cerr << soundErrors.str();
+  const std::string soundErrors = parts->soundErrors.str();
+  parts.reset();
+  std::cerr << soundErrors;
   for (const std::string& line : unsaid) std::cerr << line << "\n";
   // A library the saver, the sound or the passwords wanted that could not be opened: the run went
   // on without it (the text saver, the bell, no password accepted), and here is why.
@@ -346,14 +375,9 @@ int corridor::runMenuProgram(int argc, char** argv) {
 }
 
 void corridor::prepareMenuProgram() {
-  // The time zone the clock shows, read while the item runs.
-  tzset();
-  // Quietly: the run sets curses up itself where this could not, and says why it cannot.
+  // Quietly: the run makes them itself where the terminal is no terminal, and says why.
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
-  try {
-    preparedTerminal() = terminalOfItsType(true);
-  } catch (const std::exception&) {
-  }
+  preparedParts() = makeMenuParts(true);
 }
 
 #ifndef CORRIDOR_MENU_LINKED_IN
