@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -226,6 +227,14 @@ std::unique_ptr<corridor::CursesTerminal> terminalOfItsType(bool quiet) {
   return std::make_unique<CursesTerminal>(CursesTerminal::Waiting{});
 }
 
+// The settings file as last seen, to tell whether it changed since: nothing where there is none.
+std::optional<std::array<long long, 5>> settingsFileVersion() {
+  struct stat st {};
+  if (::stat(CORRIDOR_SETTINGS_FILE, &st) != 0) return std::nullopt;
+  return std::array<long long, 5>{static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                                  static_cast<long long>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 // What a run needs that neither the terminal's turn nor the login's decides: its settings, curses
 // set up aside, and the services the console is given. The menu forked ahead makes them while
 // the item runs.
@@ -233,6 +242,7 @@ struct MenuParts {
   // Written before the screen starts they would vanish under it, at every run of the login: they
   // are logged and shown once the screen has ended, on the login's first run only.
   std::ostringstream settingsWarnings;
+  std::optional<std::array<long long, 5>> settingsVersion = settingsFileVersion();
   corridor::HostSettings settings;
   std::unique_ptr<corridor::CursesTerminal> terminal;  // none where curses cannot be set up
   corridor::SystemClock clock;
@@ -288,8 +298,12 @@ int corridor::runMenuProgram(int argc, char** argv) {
   const int report = reportDescriptor();
   SystemLog log("corridor");
   std::unique_ptr<MenuParts> parts = std::move(preparedParts());
-  // Made here, or again where curses could not be set up ahead (quietly), to say why.
-  if (!parts || !parts->terminal) parts = makeMenuParts(false);
+  // Made here; or again where the settings file changed since they were made ahead, or curses
+  // could not be set up then (quietly), to say why.
+  if (!parts || !parts->terminal || parts->settingsVersion != settingsFileVersion()) {
+    parts.reset();
+    parts = makeMenuParts(false);
+  }
   if (!parts->terminal) return 1;
   try {
     parts->terminal->takeTerminal();
