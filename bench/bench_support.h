@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -99,6 +100,48 @@ inline testing::PtyOptions corridorOptions(const MenuRoot& root, const std::stri
   o.env = {{"CORDO_NETWORK", BuildDir + "/network"}, {"CORDO_CONNECTION", "1"}, {"CORDO_AUDIO", audio},
            {"CORDO_GRAPHICS", graphics}};
   return o;
+}
+
+// The frames the program recorded (CORDO_GRAPHICS=record:DIR), in their order.
+inline std::vector<std::string> recordedFrames(const std::string& dir) {
+  std::vector<std::string> files;
+  if (fs::is_directory(dir))
+    for (const auto& f : fs::directory_iterator(dir)) files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());  // the numbers are zero-padded
+  return files;
+}
+
+// The saver's effect of hot key `key` recorded for `seconds` into a folder of a menu root of ten
+// users, which lasts as long as the program; the folder.
+inline std::string recordEffect(const std::string& key, double seconds) {
+  static MenuRoot root(10);
+  const std::string dir = root.path() + "/frames";
+  fs::create_directories(dir);
+  testing::PtySession pty({BuildDir + "/corridor"}, corridorOptions(root, "none", "record:" + dir));
+  if (!pty.waitForText("Your Selection?", 10)) return {};
+  pty.sendKeys(" ");
+  pty.pump(500);
+  pty.sendKeys(key);
+  const auto start = std::chrono::steady_clock::now();
+  while (secondsSince(start) < seconds) pty.pump(20);
+  return dir;
+}
+
+// The frames a breakdown tool looks at, from its arguments KEY|DIR [KEEP_DIR]: a folder of
+// recorded frames, or the effect of that hot key recorded for BENCH_SECONDS (5), kept in KEEP_DIR
+// where given, to compare builds on.
+inline std::vector<std::string> framesToBreakDown(int argc, char** argv) {
+  std::string dir = argv[1];
+  if (!fs::is_directory(dir)) {
+    const char* s = std::getenv("BENCH_SECONDS");
+    dir = recordEffect(dir, s ? std::atof(s) : 5);
+    if (argc > 2) {
+      fs::copy(dir, argv[2]);
+      dir = argv[2];
+    }
+  }
+  std::printf("%s: ", dir.c_str());
+  return recordedFrames(dir);
 }
 
 }  // namespace corridor::bench

@@ -20,44 +20,14 @@ using corridor::testing::readFileBytes;
 
 namespace {
 
-std::vector<std::string> framesIn(const std::string& dir) {
-  std::vector<std::string> files;
-  for (const auto& f : fs::directory_iterator(dir)) files.push_back(f.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string record(const std::string& key, double seconds) {
-  static MenuRoot root(10);
-  const std::string dir = root.path() + "/frames";
-  fs::create_directories(dir);
-  corridor::testing::PtySession pty({BuildDir + "/corridor"}, corridorOptions(root, "none", "record:" + dir));
-  if (!pty.waitForText("Your Selection?", 10)) return {};
-  pty.sendKeys(" ");
-  pty.pump(500);
-  pty.sendKeys(key);
-  const auto start = std::chrono::steady_clock::now();
-  while (secondsSince(start) < seconds) pty.pump(20);
-  return dir;
-}
-
 double microsSince(std::chrono::steady_clock::time_point t) { return secondsSince(t) * 1e6; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const char* s = std::getenv("BENCH_SECONDS");
-  std::string dir = argv[1];
-  if (!fs::is_directory(dir)) {
-    dir = record(dir, s ? std::atof(s) : 5);
-    if (argc > 2) {  // kept, to compare builds on
-      fs::copy(dir, argv[2]);
-      dir = argv[2];
-    }
-  }
-  const auto files = framesIn(dir);
-  std::printf("%zu frames from %s\n", files.size(), dir.c_str());
+  const auto files = framesToBreakDown(argc, argv);
+  std::printf("%zu frames\n", files.size());
   GraphicsScreen frame;
   GraphicsScreen::Pixels before{};
   auto presenter = corridor::makeKittyPresenter();

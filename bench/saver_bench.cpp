@@ -200,15 +200,6 @@ Figures measure(MenuRoot& root, const std::string& mode, const Effect& e, double
   return f;
 }
 
-// The frames the program recorded, in their order.
-std::vector<std::string> recordedFrames(const std::string& dir) {
-  std::vector<std::string> files;
-  if (fs::is_directory(dir))
-    for (const auto& f : fs::directory_iterator(dir)) files.push_back(f.path().string());
-  std::sort(files.begin(), files.end());  // the numbers are zero-padded
-  return files;
-}
-
 // The same recorded frames through a presenter, as if shown at 60 a second: bytes a second, where
 // the pacing and the terminal lose nothing, so that runs compare without the effects' chance.
 double replayedBytesPerSecond(const std::vector<std::string>& files, const std::string& mode, Size size, bool whole) {
