@@ -125,10 +125,13 @@ TEST_F(EndToEndResident, TheNextMenuWaitsOutTheItemAndItsCtrlCThenRuns) {
   ASSERT_TRUE(pty->waitUntil([&] { return childNamed(pty->pid(), "sleep") > 0; }, 10)) << pty->output();
   const size_t itemStart = pty->output().size();
   pty->sendKeys("\x03");  // ends the item, and nothing else of the login
-  ASSERT_TRUE(pty->waitUntil([&] { return childNamed(pty->pid(), "corridor") == waiting; }, 10))
-      << "the menu forked ahead did not survive the Ctrl-C or was not the one that ran";
   ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("Main Menu:  Your Selection?") != std::string::npos; }, 10))
       << pty->output().substr(itemStart);
+  // Still the one that waited a while later, not one forked again after it ended on the item's
+  // Ctrl-C (which would have lost the place it restored).
+  pty->pump(300);
+  EXPECT_EQ(childNamed(pty->pid(), "corridor"), waiting)
+      << "the menu forked ahead did not survive the Ctrl-C or was not the one that ran";
   EXPECT_NE(pty->rowText(6).find("Descriptors"), std::string::npos) << "the menu's files were read as always";
 }
 
@@ -173,7 +176,9 @@ TEST_F(EndToEndResident, AStoreThatRefusesTheLoginEndsTheFirstMenuBeforeItsScree
   const size_t said = out.find("cordo: ");
   ASSERT_NE(said, std::string::npos) << out;
   const size_t entered = out.find("\x1b[?1049h");
-  if (entered != std::string::npos) EXPECT_LT(out.rfind("\x1b[?1049l", said), said) << out;
+  if (entered != std::string::npos) {
+    EXPECT_LT(out.rfind("\x1b[?1049l", said), said) << out;
+  }
 }
 
 }  // namespace

@@ -260,6 +260,7 @@ CursesTerminal::Impl::Impl() {
   if (terminalAside < 0) {
     raw();
     intrflush(stdscr, FALSE);
+    wake.takeInterrupts();
   }
 }
 
@@ -287,6 +288,7 @@ void CursesTerminal::Impl::takeTerminal() {
   raw();
   intrflush(stdscr, FALSE);
   baudrate();
+  wake.takeInterrupts();
   // What of the setting up the first screen does not send again (the keypad's mode, which curses
   // sends as it resumes only where it set the modes there), sent with it.
   for (const char* name : {"enacs", "smkx"})

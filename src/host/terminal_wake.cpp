@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 namespace corridor {
 
@@ -13,13 +14,14 @@ namespace {
 
 constexpr char kBellByte = 'b';
 constexpr char kSignalByte = 's';
-constexpr int kSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH};
+constexpr int kSignals[] = {SIGHUP, SIGTERM, SIGWINCH};
 
 // State the handlers reach; the handlers may only touch these.
 volatile sig_atomic_t gWakeFd = -1;
 volatile sig_atomic_t gEndSignal = 0;
 std::atomic<int> gResized{0};  // lock-free, so safe in a handler
 struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
+struct sigaction gPreviousInterrupt;
 std::atomic<bool> gInstanceAlive{false};
 
 void writeWakeByte(int fd, char byte) {
@@ -38,6 +40,14 @@ void onSignal(int sig) {
   writeWakeByte(gWakeFd, kSignalByte);
 }
 
+struct sigaction wakingAction() {
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: the wait must wake
+  return sa;
+}
+
 }  // namespace
 
 TerminalWake::TerminalWake() {
@@ -53,12 +63,16 @@ TerminalWake::TerminalWake() {
   gEndSignal = 0;
   gResized = 0;
 
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: the wait must wake
+  const struct sigaction sa = wakingAction();
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &sa, &gPrevious[i]);
   signalsInstalled_ = true;
+}
+
+void TerminalWake::takeInterrupts() {
+  if (interruptsTaken_ || !signalsInstalled_) return;
+  const struct sigaction sa = wakingAction();
+  sigaction(SIGINT, &sa, &gPreviousInterrupt);
+  interruptsTaken_ = true;
 }
 
 TerminalWake::~TerminalWake() {
@@ -72,6 +86,7 @@ TerminalWake::~TerminalWake() {
 void TerminalWake::restoreSignals() {
   if (!signalsInstalled_.exchange(false)) return;
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
+  if (std::exchange(interruptsTaken_, false)) sigaction(SIGINT, &gPreviousInterrupt, nullptr);
 }
 
 void TerminalWake::requestBell() { writeWakeByte(writeFd_, kBellByte); }

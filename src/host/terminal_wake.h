@@ -9,7 +9,7 @@ namespace corridor {
 
 class TerminalWake {
  public:
-  // Installs the handlers for SIGHUP, SIGTERM, SIGINT and SIGWINCH; only one instance at a time.
+  // Installs the handlers for SIGHUP, SIGTERM and SIGWINCH; only one instance at a time.
   TerminalWake();
   ~TerminalWake();
   TerminalWake(const TerminalWake&) = delete;
@@ -30,12 +30,18 @@ class TerminalWake {
   // stays set once it arrived.
   int endSignal() const;
 
+  // Installs the handler for SIGINT too, once the terminal is the program's: until then its
+  // Ctrl-C is the signal of the program that has it (an item's, while a menu waits for its turn),
+  // which must not end a menu that has not started.
+  void takeInterrupts();
+
   // Puts the handlers that were there before back (the pipe stays open for late bells).
   void restoreSignals();
 
  private:
   int readFd_ = -1, writeFd_ = -1;
   std::atomic<bool> signalsInstalled_{false};
+  bool interruptsTaken_ = false;
 };
 
 }  // namespace corridor
