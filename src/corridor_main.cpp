@@ -246,7 +246,9 @@ struct MenuParts {
   corridor::HostSettings settings;
   std::unique_ptr<corridor::CursesTerminal> terminal;  // none where curses cannot be set up
   corridor::SystemClock clock;
-  // What the sound device has to say waits until the terminal is ours no more.
+  // Made at the turn, not ahead: the sound device or file is opened only once the item has ended,
+  // which may use the device itself, and the menu before has stopped writing the file. What the
+  // device has to say waits until the terminal is ours no more.
   std::ostringstream soundErrors;
   std::unique_ptr<corridor::SoundSink> sink;
   std::unique_ptr<corridor::ShellCommandRunner> runner;
@@ -265,9 +267,6 @@ std::unique_ptr<MenuParts> makeMenuParts(bool quiet) {
     if (!quiet) std::cerr << "corridor: " << e.what() << "\n";
   }
   if (parts->terminal) parts->terminal->setGraphics(parts->settings.graphics, parts->settings.recordDir);
-  CursesTerminal* terminal = parts->terminal.get();
-  parts->sink = makeSoundSink(parts->settings.audio, parts->settings.wavFile, [terminal] { if (terminal) terminal->bell(); },
-                              parts->soundErrors);
   parts->runner = std::make_unique<ShellCommandRunner>(networkDirectory());
   // The who-am-I capture at every start, without a process for it.
   parts->ownWhoAmI = isShippedNetwork(parts->runner->networkDirectory());
@@ -319,6 +318,7 @@ int corridor::runMenuProgram(int argc, char** argv) {
   {
     CursesTerminal& terminal = *parts->terminal;
     terminal.setMouse(settings.mouse);
+    parts->sink = makeSoundSink(settings.audio, settings.wavFile, [&terminal] { terminal.bell(); }, parts->soundErrors);
     SystemClock& clock = parts->clock;
     ShellCommandRunner& runner = *parts->runner;
     // The login's name, which the who-am-I answer gives, looked up while the gate may still be

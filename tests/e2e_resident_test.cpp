@@ -158,6 +158,33 @@ TEST_F(EndToEndResident, AMenuForkedAheadThatIsGoneIsForkedAnewAndNoneOutlivesTh
   EXPECT_FALSE(alive(next)) << "the waiting menu outlived the login";
 }
 
+// The sound's file (or device) is opened by the menu whose turn it is, never by the one forked
+// ahead: that one waits while the item runs, which may want the device itself, and while the menu
+// before it still writes the file.
+TEST_F(EndToEndResident, TheMenuForkedAheadOpensTheSoundOnlyAtItsTurn) {
+  const std::string wav = dir_ + "/menu.wav";
+  const auto holdsWav = [&](int pid) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec) == wav) return true;
+    return false;
+  };
+  auto pty = startCordo({.audio = "wav:" + wav});
+  ASSERT_TRUE(pty->waitForText("Main Menu:  Your Selection?", 10)) << pty->output();
+  int waiting = 0;
+  ASSERT_TRUE(pty->waitUntil([&] { return (waiting = childNamed(pty->pid(), "cordo")) > 0; }, 5));
+  pty->sendKeys("c");
+  ASSERT_TRUE(pty->waitUntil([&] { return childNamed(pty->pid(), "sleep") > 0; }, 10)) << pty->output();
+  // Long past its making ready.
+  pty->pump(300);
+  EXPECT_FALSE(holdsWav(waiting)) << "the waiting menu opened the sound while the item runs";
+
+  pty->sendKeys("\x03");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->rowText(24).find("Main Menu:  Your Selection?") != std::string::npos; }, 10))
+      << pty->output();
+  EXPECT_TRUE(holdsWav(waiting)) << "the menu of the turn plays its sound into the file";
+}
+
 // The first menu starts beside the store's helper and waits for its answer with the terminal set
 // up: a helper that refuses the login ends it before its first screen, the terminal as it was.
 TEST_F(EndToEndResident, AStoreThatRefusesTheLoginEndsTheFirstMenuBeforeItsScreen) {
