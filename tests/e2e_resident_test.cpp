@@ -129,7 +129,7 @@ TEST_F(EndToEndResident, TheNextMenuWaitsOutTheItemAndItsCtrlCThenRuns) {
       << pty->output().substr(itemStart);
   // Still the one that waited a while later, not one forked again after it ended on the item's
   // Ctrl-C (which would have lost the place it restored).
-  pty->pump(300);
+  pty->waitUntil([] { return false; }, 0.3);
   EXPECT_EQ(childNamed(pty->pid(), "corridor"), waiting)
       << "the menu forked ahead did not survive the Ctrl-C or was not the one that ran";
   EXPECT_NE(pty->rowText(6).find("Descriptors"), std::string::npos) << "the menu's files were read as always";
@@ -176,7 +176,7 @@ TEST_F(EndToEndResident, TheMenuForkedAheadOpensTheSoundOnlyAtItsTurn) {
   pty->sendKeys("c");
   ASSERT_TRUE(pty->waitUntil([&] { return childNamed(pty->pid(), "sleep") > 0; }, 10)) << pty->output();
   // Long past its making ready.
-  pty->pump(300);
+  pty->waitUntil([] { return false; }, 0.3);
   EXPECT_FALSE(holdsWav(waiting)) << "the waiting menu opened the sound while the item runs";
 
   pty->sendKeys("\x03");
