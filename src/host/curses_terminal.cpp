@@ -179,7 +179,8 @@ struct CursesTerminal::Impl {
   std::optional<KeyValue> readMouseReport();
   int reportByte();
   void setMouse(bool on);
-  void shutdown(const TextScreen& lastScreen);
+  // The last screen as written on the normal screen; empty where curses had ended already.
+  std::string shutdown(const TextScreen& lastScreen);
 
   const TerminalAnswers& askTerminal(bool graphics);
   std::unique_ptr<GraphicsPresenter> choosePresenter();
@@ -260,7 +261,6 @@ CursesTerminal::Impl::Impl() {
   if (terminalAside < 0) {
     raw();
     intrflush(stdscr, FALSE);
-    wake.takeInterrupts();
   }
 }
 
@@ -268,6 +268,7 @@ CursesTerminal::Impl::Impl() {
 // has now kept to be given back at the end, then no echo and no newline mapping (as curses' start
 // sets them), raw input, and no flushing of input at an interrupt.
 void CursesTerminal::Impl::takeTerminal() {
+  wake.takeInterrupts();
   if (terminalAside < 0) return;
   // A suspension meanwhile (SIGTSTP) had curses resume on nothing: suspended again, it resumes
   // on the terminal at the first screen.
@@ -288,7 +289,6 @@ void CursesTerminal::Impl::takeTerminal() {
   raw();
   intrflush(stdscr, FALSE);
   baudrate();
-  wake.takeInterrupts();
   // What of the setting up the first screen does not send again (the keypad's mode, which curses
   // sends as it resumes only where it set the modes there), sent with it.
   for (const char* name : {"enacs", "smkx"})
@@ -628,8 +628,8 @@ void CursesTerminal::Impl::setMouse(bool on) {
   mouseOn = on;
 }
 
-void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
-  if (ended) return;
+std::string CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
+  if (ended) return {};
   // Ended before its first screen: nothing of the setting up was sent, nor is it now.
   if (firstScreenDue) {
     setupLeft.clear();
@@ -655,12 +655,14 @@ void CursesTerminal::Impl::shutdown(const TextScreen& lastScreen) {
   int rows = LINES, cols = COLS;
   endwin();
   fflush(out);
-  writeAll(fileno(out), screenReplay(lastScreen, rows, cols, unicode));
+  std::string replay = screenReplay(lastScreen, rows, cols, unicode);
+  writeAll(fileno(out), replay);
   delscreen(screen);
   fclose(in);
   fclose(out);
   fd = -1;
   wake.restoreSignals();
+  return replay;
 }
 
 CursesTerminal::CursesTerminal() : impl_(std::make_unique<Impl>()) { impl_->takeTerminal(); }
@@ -679,7 +681,10 @@ CursesTerminal::~CursesTerminal() {
 
 void CursesTerminal::shutdown(const TextScreen& last) {
   Impl& t = *impl_;
-  if (t.leftFd < 0) return t.shutdown(last);
+  if (t.leftFd < 0) {
+    t.shutdown(last);
+    return;
+  }
   // Ended by showLast: its screen stays unless the program put another after it.
   const std::string replay = screenReplay(last, t.leftRows, t.leftCols, t.unicode);
   if (replay != t.leftWith) writeAll(t.leftFd, replay);
@@ -692,8 +697,7 @@ void CursesTerminal::showLast(const TextScreen& screen) {
   t.leftFd = fcntl(fileno(t.out), F_DUPFD_CLOEXEC, 3);
   t.leftRows = LINES;
   t.leftCols = COLS;
-  t.shutdown(screen);
-  if (t.leftFd >= 0) t.leftWith = screenReplay(screen, t.leftRows, t.leftCols, t.unicode);
+  t.leftWith = t.shutdown(screen);
 }
 
 void CursesTerminal::show(const TextScreen& screen) {
