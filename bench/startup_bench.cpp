@@ -277,9 +277,8 @@ int main() {
   printSize("resident size of a menu after restarts:", ownCordo->laterMenu, " (goal: at most 8)");
   printSize("resident size of cordo while an item runs:", ownCordo->cordo, " (goal: at most 4)");
   printSize("the next menu, waiting while an item runs:", ownCordo->waitingMenu, "");
-  std::printf("write calls of the menu up to its first screen:   %ld (the who-am-I capture file among them, and\n"
-              "  curses' own into the first screen, gathered in memory and written to the terminal in one;\n"
-              "  goal: one for the screen)\n", ownCordo->firstScreenWrites);
+  std::printf("write calls of the menu up to its first screen:   %ld (curses' own into the first screen, gathered\n"
+              "  in memory and written to the terminal in one; goal: one for the screen)\n", ownCordo->firstScreenWrites);
   if (otherCordo) {
     const double otherStart = median(contenders.back().seconds), otherRestart = median(otherCordo->restarts);
     std::printf("CORDO_BENCH_COMPARE's cordo: first start %.2f ms (%.2fx dialog), restart %.2f ms (%.2fx dialog),\n"

@@ -143,16 +143,11 @@ void sayEndingSoon(int fd) {
   if (::write(fd, &corridor::kEndingSoon, 1) < 0) { /* cordo is gone */ }
 }
 
-// Who the who-am-I answer the program gives itself names, cut out as the start cuts it from its
-// capture file.
+// Who the who-am-I answer the program gives itself names, cut out as the start cuts it.
 std::optional<corridor::NetworkIdentity> ownAnswersIdentity() {
   std::string text;
   if (network::whoAmIOutput(text) != 0) return std::nullopt;
-  corridor::FileBuffer capture = corridor::FileBuffer::forReading(std::move(text));
-  std::string field1, field2;
-  if (capture.readField(field1) != corridor::FileError::None) return std::nullopt;
-  if (capture.readField(field2) != corridor::FileError::None) field2.clear();
-  return corridor::parseWhoAmI(field1, field2);
+  return corridor::identityInAnswer(text);
 }
 
 // The menu store's connection that cordo holds for the login; without one (the program started by
@@ -268,7 +263,7 @@ std::unique_ptr<MenuParts> makeMenuParts(bool quiet) {
   }
   if (parts->terminal) parts->terminal->setGraphics(parts->settings.graphics, parts->settings.recordDir);
   parts->runner = std::make_unique<ShellCommandRunner>(networkDirectory());
-  // The who-am-I capture at every start, without a process for it.
+  // The who-am-I answered at every start without a process or a capture file for it.
   parts->ownWhoAmI = isShippedNetwork(parts->runner->networkDirectory());
   if (parts->ownWhoAmI) parts->runner->answerItself("whoami", network::whoAmIOutput);
   return parts;

@@ -267,6 +267,14 @@ TEST(PlainCommand, TheMenusRunnerAnswersTheShippedWhoAmIItself) {
   for (const char* line : {"whoami >> capture", "whoami -a", "other", "other > out"})
     EXPECT_FALSE(shipped.answersItself(line)) << line;
   EXPECT_FALSE(named.answersItself("whoami > capture"));
+  // Its answer can be had without a file: the same text, and nothing written or started.
+  EXPECT_EQ(shipped.answerOf("whoami > unwritten"), "You are user SELF attached to server S, connection 3.\n");
+  EXPECT_EQ(shipped.answerOf("whoami"), shipped.answerOf("whoami > unwritten"));
+  EXPECT_FALSE(fs::exists(folder.file("unwritten")));
+  for (const char* line : {"whoami >> capture", "other", "other > out"})
+    EXPECT_EQ(shipped.answerOf(line), std::nullopt) << line;
+  EXPECT_EQ(named.answerOf("whoami > capture"), std::nullopt);
+  EXPECT_FALSE(fs::exists(folder.file("started")));
   EXPECT_TRUE(shipped.run("whoami > capture"));
   EXPECT_EQ(corridor::testing::readFileBytes(folder.file("capture")),
             "You are user SELF attached to server S, connection 3.\n");

@@ -51,22 +51,40 @@ class StartUp : public ::testing::Test {
     t.writeFile("userlist.mnu", "ALICE\r\nBOB\r\n");
   }
   void whoami(const std::string& line) { t.networkCommand("whoami", "echo '" + line + "'"); }
+  // The program's own who-am-I, its answer `text`: the network's whoami is then never started.
+  void answerInProgram(const std::string& text, int status = 0) {
+    t.runner.answerItself("whoami", [text, status](std::string& out) {
+      out = text;
+      return status;
+    });
+  }
 
   ScriptedConsole t;
   MenuSession s;
 };
 
+// The who-am-I is run into its capture file, or, where the program answers it itself, taken as
+// that file would have been read, with no capture file written, nor its lock: nothing is left in
+// the root to clear or to wait on.
 TEST_F(StartUp, EntersTheConnectionDirectoryAndClearsTheOldBatch) {
   whoami("You are user alice attached to server ACCT1, connection 12.");
-  std::filesystem::create_directories(t.root() + "/12");
-  t.writeFile("12/CHOICE.BAT", "echo old\r\n");
-  identifyUser(t.con, s);
-  EXPECT_EQ(s.owner, "ALICE");
-  EXPECT_EQ(s.server, "ACCT1");
-  EXPECT_EQ(s.connection, 12);
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(t.root()) / "12");
-  EXPECT_FALSE(t.exists("12/CHOICE.BAT"));
-  EXPECT_FALSE(t.exists("user.mnu"));
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "answered by the program" : "started as a program");
+    if (answered) answerInProgram("You are user alice attached to server ACCT1, connection 12.\r\nsecond line\r\n");
+    std::filesystem::current_path(t.root());
+    std::filesystem::remove(t.root() + "/.whoami.lock");
+    std::filesystem::create_directories(t.root() + "/12");
+    t.writeFile("12/CHOICE.BAT", "echo old\r\n");
+    s = MenuSession{};
+    identifyUser(t.con, s);
+    EXPECT_EQ(s.owner, "ALICE");
+    EXPECT_EQ(s.server, "ACCT1");
+    EXPECT_EQ(s.connection, 12);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(t.root()) / "12");
+    EXPECT_FALSE(t.exists("12/CHOICE.BAT"));
+    EXPECT_FALSE(t.exists("user.mnu"));
+    EXPECT_EQ(t.exists(".whoami.lock"), !answered);
+  }
 }
 
 TEST_F(StartUp, ANewWorkingDirectoryKeepsOtherUsersFromReplacingTheBatch) {
@@ -83,11 +101,7 @@ TEST_F(StartUp, TheNoticeIsShownWhileAWhoAmIRunsAndNotForOneAnsweredAtOnce) {
   whoami("You are user alice attached to server ACCT1, connection 5.");
   for (const bool answered : {false, true}) {
     SCOPED_TRACE(answered ? "answered by the program" : "started as a program");
-    if (answered)
-      t.runner.answerItself("whoami", [](std::string& out) {
-        out = "You are user alice attached to server ACCT1, connection 5.\n";
-        return 0;
-      });
+    if (answered) answerInProgram("You are user alice attached to server ACCT1, connection 5.\n");
     std::filesystem::current_path(t.root());
     std::vector<std::string> shown;
     t.term.onShow = [&](const TextScreen& screen) { shown.push_back(screen.rowText(1, 1, 23)); };
@@ -101,12 +115,27 @@ TEST_F(StartUp, TheNoticeIsShownWhileAWhoAmIRunsAndNotForOneAnsweredAtOnce) {
 }
 
 TEST_F(StartUp, NobodyLoggedInLeavesTheNotLoggedInBatchInTheRoot) {
-  for (std::string script : {"echo 'You are not attached to a server.'", "exit 1", "echo"}) {
-    t.networkCommand("whoami", script);
-    EXPECT_EQ(testing::runFlow([&] { identifyUser(t.con, s); }), Outcome::ProgramEnded) << script;
+  const struct {
+    std::string script;  // the network's whoami
+    std::optional<std::string> answer;  // or the program's own answer
+  } cases[] = {
+      {"echo 'You are not attached to a server.'", std::nullopt},
+      {"exit 1", std::nullopt},
+      {"echo", std::nullopt},
+      {"", "You are not attached to a server.\n"},
+      {"", ""},
+      {"", "You are user alice attached to server ACCT1\n, connection 12.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.answer ? "answered: " + *c.answer : c.script;
+    if (c.answer)
+      answerInProgram(*c.answer, 1);
+    else
+      t.networkCommand("whoami", c.script);
+    EXPECT_EQ(testing::runFlow([&] { identifyUser(t.con, s); }), Outcome::ProgramEnded) << name;
     EXPECT_EQ(t.readFile("choice.bat"),
               "@echo off\r\ncls\r\necho Corridor 1.0 can only run while a user is logged in.\r\ncd\\\r\n")
-        << script;
+        << name;
     EXPECT_FALSE(t.exists("user.mnu"));
     std::filesystem::remove(t.root() + "/choice.bat");
   }

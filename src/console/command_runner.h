@@ -1,6 +1,7 @@
 // Runs command lines through the command interpreter. The real one is src/host/shell_command_runner.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace corridor {
@@ -14,6 +15,9 @@ class CommandRunner {
   // Whether run answers the line itself at once, starting nothing: there is no wait for the
   // screen to show first.
   virtual bool answersItself(const std::string& commandLine) const { return false; }
+  // For a line run answers itself: what it would write (into the line's output file, where it
+  // names one), made without running or writing anything. Nothing for any other line.
+  virtual std::optional<std::string> answerOf(const std::string& commandLine) const { return std::nullopt; }
 };
 
 }  // namespace corridor

@@ -236,6 +236,10 @@ bool Console::runCommand(const std::string& commandLine) {
   return runner_.run(commandLine);
 }
 
+std::optional<std::string> Console::commandAnswer(const std::string& commandLine) const {
+  return runner_.answerOf(commandLine);
+}
+
 void Console::endProgram(int status) {
   files_.closeAll();
   throw ProgramEnd{status};

@@ -115,6 +115,9 @@ class Console {
   // Runs one command line through the command interpreter and waits; false only when the
   // interpreter could not be started.
   bool runCommand(const std::string& commandLine);
+  // What a command line the runner answers itself would write, had it been run; nothing for a
+  // line that runs a program.
+  std::optional<std::string> commandAnswer(const std::string& commandLine) const;
 
   // Passwords: making and checking their hash strings.
   PasswordHasher& passwords() { return passwords_; }

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "common/ascii.h"
+#include "common/dos_fields.h"
 #include "common/line_search.h"
 
 namespace corridor {
@@ -410,22 +411,9 @@ FileError FileBuffer::readLine(std::string& line) {
 
 FileError FileBuffer::readField(std::string& field) {
   if (writing_) return FileError::Other;
-  const std::string& d = data_;
-  std::size_t p = pos_;
-  if (p >= d.size()) return FileError::EndOfFile;
-  while (p < d.size() && d[p] == ' ') ++p;
-  std::size_t start = p;
-  while (p < d.size() && d[p] != ',' && d[p] != '\r' && d[p] != '\n') ++p;
-  field.assign(d, start, p - start);
-  if (p < d.size()) {
-    if (d[p] == ',') {
-      ++p;
-    } else {
-      if (d[p] == '\r') ++p;
-      if (p < d.size() && d[p] == '\n') ++p;
-    }
-  }
-  pos_ = p;
+  const std::optional<std::string_view> taken = takeDosField(data_, pos_);
+  if (!taken) return FileError::EndOfFile;
+  field.assign(*taken);
   return FileError::None;
 }
 

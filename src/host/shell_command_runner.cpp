@@ -87,6 +87,16 @@ bool ShellCommandRunner::answersItself(const std::string& commandLine) const {
   return plain && builtInFor(plain->words, searchPath());
 }
 
+std::optional<std::string> ShellCommandRunner::answerOf(const std::string& commandLine) const {
+  const std::optional<PlainLine> plain = plainLine(commandLine);
+  const BuiltInCommand* builtIn = plain ? builtInFor(plain->words, searchPath()) : nullptr;
+  if (!builtIn) return std::nullopt;
+  // Whatever its status, what it printed is what run would leave in the output file.
+  std::string output;
+  (*builtIn)(output);
+  return output;
+}
+
 bool ShellCommandRunner::run(const std::string& commandLine) {
   std::vector<std::string> env;
   const std::string path = searchPath();

@@ -21,6 +21,7 @@ class ShellCommandRunner final : public CommandRunner {
   explicit ShellCommandRunner(std::string networkDirectory);
   bool run(const std::string& commandLine) override;
   bool answersItself(const std::string& commandLine) const override;
+  std::optional<std::string> answerOf(const std::string& commandLine) const override;
   const std::string& networkDirectory() const { return network_; }
   // A line "NAME" or "NAME > FILE" whose NAME is the network folder's program of that name is
   // answered by `command` without starting anything; only for the commands the program ships.

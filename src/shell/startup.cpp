@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/dos_fields.h"
 #include "console/dos_files.h"
 #include "shell/main_loop.h"
 #include "menu/menu_files.h"
@@ -74,7 +75,18 @@ std::optional<NetworkIdentity> parseWhoAmI(std::string_view field1, std::string_
   return id;
 }
 
-void identifyUser(Console& con, MenuSession& s) {
+std::optional<NetworkIdentity> identityInAnswer(std::string_view answer) {
+  std::size_t at = 0;
+  const std::string_view field1 = takeDosField(answer, at).value_or("");
+  const std::string_view field2 = takeDosField(answer, at).value_or("");
+  return parseWhoAmI(field1, field2);
+}
+
+namespace {
+
+// Runs who-am-I into its capture file, taking turns on it, and cuts the identity out of what it
+// left there; ends the program where it could not be run or read.
+std::optional<NetworkIdentity> capturedIdentity(Console& con, MenuSession& s) {
   DosFiles& f = con.files();
   std::string field1, field2;
   bool ran, captured;
@@ -93,8 +105,18 @@ void identifyUser(Console& con, MenuSession& s) {
   }
   if (!ran) notLoggedIn(con, s, "the who-am-I command cannot be started");
   if (!captured) notLoggedIn(con, s, why);
-  std::optional<NetworkIdentity> id = parseWhoAmI(field1, field2);
+  return parseWhoAmI(field1, field2);
+}
+
+}  // namespace
+
+void identifyUser(Console& con, MenuSession& s) {
+  // The who-am-I the program answers itself is taken as it is, without a capture file to write,
+  // read and delete, or turns to take on it.
+  const std::optional<std::string> answer = con.commandAnswer(WhoAmICommand);
+  const std::optional<NetworkIdentity> id = answer ? identityInAnswer(*answer) : capturedIdentity(con, s);
   if (!id) notLoggedIn(con, s, "the who-am-I command named no user");
+  DosFiles& f = con.files();
   s.owner = id->owner;
   s.server = id->server;
   s.connection = id->connection;

@@ -26,5 +26,7 @@ struct NetworkIdentity {
 // The two comma-separated fields of the who-am-I line, cut at their fixed positions; nothing when
 // they do not hold a user we can work for.
 std::optional<NetworkIdentity> parseWhoAmI(std::string_view field1, std::string_view field2);
+// The same, of the whole text the who-am-I wrote: its first two fields as the capture file's are read.
+std::optional<NetworkIdentity> identityInAnswer(std::string_view answer);
 
 }  // namespace corridor
