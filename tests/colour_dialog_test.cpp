@@ -307,7 +307,9 @@ TEST_F(ColourDialogTest, EscAndCancelLeaveTheScreenAndTheFileAsTheyWere) {
         const Cell &now = t.cell(r, c), &was = before.cell(r, c);
         EXPECT_EQ(now.ch, was.ch) << "way " << w << " at " << r << "," << c;
         EXPECT_EQ(now.bg, was.bg) << "way " << w << " at " << r << "," << c;
-        if (was.ch != ' ') EXPECT_EQ(now.fg, was.fg) << "way " << w << " at " << r << "," << c;
+        if (was.ch != ' ') {
+          EXPECT_EQ(now.fg, was.fg) << "way " << w << " at " << r << "," << c;
+        }
       }
     EXPECT_EQ(s.colours, ColourScheme{MainColours}) << w;
     EXPECT_EQ(t.readFile("ALICE.MNU"), bytes) << w;

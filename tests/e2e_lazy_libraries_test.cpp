@@ -87,7 +87,9 @@ TEST_F(EndToEndLazyLibraries, TheFirstScreenMapsNoneAndAPasswordBringsInOnlyItsO
   const std::vector<std::string> opened = mappedObjects(menu);
   EXPECT_TRUE(maps(opened, "libsodium.")) << "the password was checked without libsodium?";
   for (const std::string& library : LazyLibraries)
-    if (library != "libsodium.") EXPECT_FALSE(maps(opened, library)) << library;
+    if (library != "libsodium.") {
+      EXPECT_FALSE(maps(opened, library)) << library;
+    }
 }
 
 // The file of a library this test program has mapped itself, by the start of its name.

@@ -395,8 +395,9 @@ TEST_F(EntrySwapTest, AMenuFileThatCannotBeWrittenPutsTheTreesBack) {
     t.term.key("a").key("c");
     for (const KeyValue& k : c.endNotice) t.term.key(k);
     ASSERT_EQ(swap(), c.outcome);
-    if (c.outcome == Outcome::ScriptEnded)
+    if (c.outcome == Outcome::ScriptEnded) {
       EXPECT_EQ(promptLine(58), "Main Menu:  The menu file cannot be written.  Hit any key.");
+    }
     EXPECT_EQ(t.sink.beeps, 1);
     EXPECT_EQ(files(), changed(before, {{"ALICE.MNU", ""}}));
     if (c.outcome == Outcome::MainLoopTop) {

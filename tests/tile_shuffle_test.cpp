@@ -149,7 +149,9 @@ TEST_F(TileShuffleTest, MovesOnlyRearrangeTheTiles) {
     const int dc = holes[i].first - holes[i - 1].first, dr = holes[i].second - holes[i - 1].second;
     EXPECT_EQ(std::abs(dc) + std::abs(dr), 1) << "move " << i << ": a neighbour slid in";
     directions.insert({dc, dr});
-    if (i >= 2) EXPECT_NE(holes[i], holes[i - 2]) << "move " << i << " undid the one before";
+    if (i >= 2) {
+      EXPECT_NE(holes[i], holes[i - 2]) << "move " << i << " undid the one before";
+    }
   }
   EXPECT_EQ(directions.size(), 4u);
 }

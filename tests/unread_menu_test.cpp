@@ -61,8 +61,12 @@ TEST_F(UnreadMenuTest, OnlyAFileKnownToBeMissingCountsAsRead) {
       s.slot(1).description = "From the previous menu";
       reread ? rereadMenuFile(t.con, s) : readMenuFile(t.con, s);
       EXPECT_EQ(s.menuRead, c.read) << c.what << (reread ? " (reread)" : "");
-      if (!c.read) EXPECT_TRUE(s.slot(1).isFree()) << c.what;
-      if (c.refused) EXPECT_EQ(t.readFile("JSMITH.MNU"), Items) << c.what;
+      if (!c.read) {
+        EXPECT_TRUE(s.slot(1).isFree()) << c.what;
+      }
+      if (c.refused) {
+        EXPECT_EQ(t.readFile("JSMITH.MNU"), Items) << c.what;
+      }
     }
   }
 }
@@ -112,7 +116,9 @@ TEST_F(UnreadMenuTest, NoChangeOfTheMenuStoresIt) {
       // accepted.
       if (typeOn) t.term.type("aNew\r\r\rb\r\r\r");
       EXPECT_EQ(testing::runFlow([&] { runMainLoop(t.con, s); }), Outcome::ScriptEnded) << "F" << key;
-      if (!typeOn) EXPECT_EQ(t.row(24, 2, NotWritten.size()), NotWritten) << "F" << key;
+      if (!typeOn) {
+        EXPECT_EQ(t.row(24, 2, NotWritten.size()), NotWritten) << "F" << key;
+      }
       EXPECT_EQ(t.readFile("JSMITH.MNU"), Items) << "F" << key;
       EXPECT_EQ(t.readFile("JSMITH.B"), ToolsItems) << "F" << key;
       EXPECT_TRUE(s.slot(1).isFree()) << "F" << key;

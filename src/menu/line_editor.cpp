@@ -83,7 +83,7 @@ bool handleKey(Console& con, Field& f, const KeyValue& key, std::string& clipboa
   } else if (key.size() == 1 && isTextCharacter(static_cast<unsigned char>(key[0]))) {
     if (!fieldTakes(f, static_cast<unsigned char>(key[0]))) return refuse(con);
     if (n >= f.width) return false;
-    f.text.insert(static_cast<std::size_t>(n - f.offset), key);
+    f.text.insert(static_cast<std::size_t>(n - f.offset), 1, key[0]);
   } else if (key == keys::Home) {
     f.offset = n;
   } else if (key == keys::End) {
