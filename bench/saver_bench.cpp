@@ -3,7 +3,8 @@
 // core; through a link of 1 Mbit/s (a reader that takes 125 kB a second and answers as a terminal
 // does), the frames a second that arrive and the time from the key that ends the saver to the menu
 // arriving; and as the baseline, chafa turning the same frames (recorded as PNG files in the same
-// run) into sixels. BENCH_SECONDS sets the seconds per effect (default 10).
+// run) into sixels. BENCH_SECONDS sets the seconds per effect (default 10); BENCH_EFFECT=KEY and
+// BENCH_MODE=sixel|kitty|symbols measure one effect or one way of showing.
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -259,6 +260,7 @@ int main() {
   std::printf("%-18s %-8s %9s %9s %12s %8s %9s %10s %11s %10s %11s %11s\n", "effect", "mode", "pixels", "frames/s",
               "bytes/s", "core", "peak KiB", "1M frames/s", "1M key ms", "chafa f/s", "replay B/s", "whole B/s");
   const char* only = std::getenv("BENCH_EFFECT");  // one effect by its hot key, when given
+  const char* onlyMode = std::getenv("BENCH_MODE");  // one way of showing, when given
   for (const Effect& e : Effects) {
     if (only && std::string(only) != e.key) continue;
     double chafa = chafaFramesPerSecond(root, e);
@@ -278,6 +280,7 @@ int main() {
     }
     for (const Size size : Sizes)
       for (const std::string mode : {"sixel", "kitty", "symbols"}) {
+        if (onlyMode && mode != onlyMode) continue;
         // Through the slow link too, for the ways of showing that send pictures.
         LinkFigures link;
         LinkFigures* slow = mode == "symbols" ? nullptr : &link;
