@@ -1,4 +1,5 @@
-// The fuzz input as the captured who-am-I output, read and cut apart as at start-up.
+// The fuzz input as the who-am-I output, read and cut apart as at start-up: from its capture file,
+// and as the answer the program gives itself, taken without a file; both ways find the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,9 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!f.readField(field1)) field1.clear();
   if (!f.readField(field2)) field2.clear();
   f.closeAll();
-  if (auto id = parseWhoAmI(field1, field2)) {
+  const auto id = parseWhoAmI(field1, field2);
+  if (id) {
     // Whatever the line says, the owner names files and nothing else.
     if (!isPlainFileName(id->owner) || id->connection < 1) __builtin_trap();
   }
+  const auto answered = identityInAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (answered.has_value() != id.has_value()) __builtin_trap();
+  if (id && (answered->owner != id->owner || answered->server != id->server || answered->connection != id->connection))
+    __builtin_trap();
   return 0;
 }
