@@ -75,7 +75,7 @@ std::optional<char> driveLetter(char c) {
 
 DriveMap defaultDriveMap(const std::string& menuRoot) {
   DriveMap map;
-  map.roots['C' - 'A'] = "/";
+  map.roots['C' - 'A'].assign(1, '/');
   std::string root = normalDirectory(menuRoot);
   std::string parent = fs::path(root).parent_path().string();
   map.roots['F' - 'A'] = parent.empty() ? "/" : parent;

@@ -347,7 +347,7 @@ ScreenCell PtySession::cell(int row, int col) {
   vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, col - 1}, &c);
   ScreenCell out;
   if (c.chars[0] == 0) {
-    out.text = " ";
+    out.text.assign(1, ' ');
   } else {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) appendUtf8(out.text, c.chars[i]);
   }
