@@ -10,13 +10,11 @@
 
 #include "bench_support.h"
 #include "host/graphics_presenter.h"
-#include "png_reader.h"
+#include "recorded_frame.h"
 
 using namespace corridor::bench;
 using corridor::GraphicsScreen;
 using corridor::PixelBox;
-using corridor::testing::decodePng;
-using corridor::testing::readFileBytes;
 
 namespace {
 
@@ -37,9 +35,7 @@ int main(int argc, char** argv) {
   int n = 0, wholes = 0, edits = 0;
   double wholeBytes = 0, seeThrough = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto png = decodePng(readFileBytes(files[i]));
-    for (int y = 0; y < png.height; ++y)
-      for (int x = 0; x < png.width; ++x) frame.plot(x, y, png.index(x, y));
+    readRecordedFrame(files[i], frame);
     auto t = std::chrono::steady_clock::now();
     const std::string bytes = presenter->present(frame, g);
     const double us = microsSince(t);

@@ -18,14 +18,11 @@
 
 #include "bench_support.h"
 #include "host/graphics_presenter.h"
-#include "png_reader.h"
+#include "recorded_frame.h"
 
 using namespace corridor::bench;
 using corridor::GraphicsScreen;
 using corridor::TerminalGeometry;
-using corridor::testing::decodePng;
-using corridor::testing::readFileBytes;
-using corridor::testing::Png;
 using corridor::testing::PtySession;
 
 namespace {
@@ -210,10 +207,7 @@ double replayedBytesPerSecond(const std::vector<std::string>& files, const std::
   std::size_t bytes = 0, frames = 0;
   GraphicsScreen frame;
   for (const std::string& file : files) {
-    const Png png = decodePng(readFileBytes(file));
-    if (png.width != GraphicsScreen::Width || png.height != GraphicsScreen::Height) continue;
-    for (int y = 0; y < png.height; ++y)
-      for (int x = 0; x < png.width; ++x) frame.plot(x, y, png.index(x, y));
+    if (!readRecordedFrame(file, frame)) continue;
     if (whole) presenter->screenBlanked();
     bytes += presenter->present(frame, g).size();
     ++frames;

@@ -9,12 +9,10 @@
 
 #include "bench_support.h"
 #include "host/graphics_presenter.h"
-#include "png_reader.h"
+#include "recorded_frame.h"
 
 using namespace corridor::bench;
 using corridor::GraphicsScreen;
-using corridor::testing::decodePng;
-using corridor::testing::readFileBytes;
 
 namespace {
 
@@ -63,11 +61,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const auto files = framesToBreakDown(argc, argv);
   std::vector<GraphicsScreen> frames(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto png = decodePng(readFileBytes(files[i]));
-    for (int y = 0; y < png.height; ++y)
-      for (int x = 0; x < png.width; ++x) frames[i].plot(x, y, png.index(x, y));
-  }
+  for (std::size_t i = 0; i < files.size(); ++i) readRecordedFrame(files[i], frames[i]);
   std::printf("%zu frames\n", files.size());
   for (const corridor::TerminalGeometry g : {corridor::TerminalGeometry{80, 25, 8, 19}, corridor::TerminalGeometry{80, 25, 12, 30}}) {
     auto presenter = corridor::makeSixelPresenter(false);

@@ -10,12 +10,10 @@
 
 #include "bench_support.h"
 #include "host/graphics_presenter.h"
-#include "png_reader.h"
+#include "recorded_frame.h"
 
 using namespace corridor::bench;
 using corridor::GraphicsScreen;
-using corridor::testing::decodePng;
-using corridor::testing::readFileBytes;
 
 namespace {
 
@@ -72,9 +70,7 @@ int main(int argc, char** argv) {
   std::vector<double> each;
   int n = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto png = decodePng(readFileBytes(files[i]));
-    for (int y = 0; y < png.height; ++y)
-      for (int x = 0; x < png.width; ++x) frame.plot(x, y, png.index(x, y));
+    readRecordedFrame(files[i], frame);
     const auto start = std::chrono::steady_clock::now();
     const std::string out = presenter->present(frame, g);
     const double took = secondsSince(start) * 1e6;
